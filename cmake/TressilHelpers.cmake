@@ -1,0 +1,47 @@
+# Shared build rules: warnings, sanitizers and one way to add a test.
+
+set(TRESSIL_WARNING_FLAGS -Wall -Wextra)
+if(TRESSIL_WERROR)
+  list(APPEND TRESSIL_WARNING_FLAGS -Werror)
+endif()
+
+if(TRESSIL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tressil_warnings(<target>): the project's warning level for one target.
+function(tressil_warnings target)
+  target_compile_options(${target} PRIVATE ${TRESSIL_WARNING_FLAGS})
+endfunction()
+
+# tressil_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#                  [ENVIRONMENT <VAR=value...>] [NO_MAIN])
+# Builds a GoogleTest executable and registers each of its tests with CTest.
+# Labels: unit (no window, no peer), gui (offscreen windows), interop (real
+# Debian programs as peers). Every test runs with Qt's offscreen platform and
+# no display, so a test never opens a window on someone's screen.
+function(tressil_add_test name)
+  if(NOT TRESSIL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  tressil_warnings(${name})
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  set(env QT_QPA_PLATFORM=offscreen DISPLAY= WAYLAND_DISPLAY=
+          TRESSIL_SOURCE_DIR=${PROJECT_SOURCE_DIR} TRESSIL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+          ${T_ENVIRONMENT})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the project twice (a normal build and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test in both.
+#   scripts/test.sh [release|sanitize]...   (default: both)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+variants=("$@")
+[ ${#variants[@]} -gt 0 ] || variants=(release sanitize)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Tests never use the display of whoever runs them.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+for variant in "${variants[@]}"; do
+  echo "== $variant build"
+  "$top/scripts/build.sh" "$variant"
+  echo "== $variant tests"
+  ctest --test-dir "$top/build/$variant" --output-on-failure -j "$jobs" --timeout 900
+done
