@@ -16,32 +16,33 @@ function(tressil_warnings target)
   target_compile_options(${target} PRIVATE ${TRESSIL_WARNING_FLAGS})
 endfunction()
 
-# tressil_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                  [ENVIRONMENT <VAR=value...>] [NO_MAIN])
+# tressil_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [NO_MAIN])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # Labels: unit (no window, no peer), gui (offscreen windows), interop (real
-# Debian programs as peers). Every test runs with Qt's offscreen platform and
-# no display, so a test never opens a window on someone's screen.
+# Debian programs as peers). Every test process takes Qt's offscreen platform
+# and no display (testsupport/test_environment.cpp). The compile definitions
+# TRESSIL_SOURCE_DIR and TRESSIL_BIN_DIR name the source tree and the folder
+# of the built programs and libraries.
 function(tressil_add_test name)
   if(NOT TRESSIL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/test_environment.cpp)
   tressil_warnings(${name})
+  target_compile_definitions(${name} PRIVATE
+    TRESSIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TRESSIL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
-  set(env QT_QPA_PLATFORM=offscreen DISPLAY= WAYLAND_DISPLAY=
-          TRESSIL_SOURCE_DIR=${PROJECT_SOURCE_DIR} TRESSIL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
-          ${T_ENVIRONMENT})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
 endfunction()
