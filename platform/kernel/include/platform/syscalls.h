@@ -27,6 +27,7 @@ struct SysCalls {
     int (*flock)(int fd, int operation);
     void* (*calloc)(size_t count, size_t size);
     void (*free)(void* block);
+    char* (*getcwd)(char* buffer, size_t size);
 };
 
 // The table in force.
