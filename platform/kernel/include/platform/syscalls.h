@@ -28,6 +28,7 @@ struct SysCalls {
     void* (*calloc)(size_t count, size_t size);
     void (*free)(void* block);
     char* (*getcwd)(char* buffer, size_t size);
+    int (*ftruncate)(int fd, off_t length);
 };
 
 // The table in force.
