@@ -9,34 +9,30 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/file_formats.h"
+#include "codec/methods.h"
 #include "platform/types.h"
 #include "shellcore/text.h"
-
-// Operations (JobState::operation, and the operation arguments of the
-// services).
-constexpr std::int16_t OPERATION_NONE = 0;
-constexpr std::int16_t OPERATION_ENCODE = 1;
-constexpr std::int16_t OPERATION_DECODE = 2;
 
 // The text of JobState::resultNote: 128 characters and a NUL.
 constexpr int NOTE_TEXT_SIZE = 129;
 
 struct JobState {
-    char inputPath[PATH_TEXT_SIZE] = "";   // while a job runs: the bare file name
-    char outputPath[PATH_TEXT_SIZE] = "";  // output file, or its first part
-    char outputOverride[PATH_TEXT_SIZE] = "";  // the -O name, or ""
-    std::int16_t operation = OPERATION_NONE;
-    std::int16_t codeMethod = 0;  // CodeMethod; 0: the decoder finds it from the data
-    std::int16_t fileFormat = 0;  // FileFormat row; 2 for a join of inputs
+    char inputPath[PATH_TEXT_SIZE] = "";                     // while a job runs: the bare file name
+    char outputPath[PATH_TEXT_SIZE] = "";                    // output file, or its first part
+    char outputOverride[PATH_TEXT_SIZE] = "";                // the -O name, or ""
+    codec::Operation operation = codec::Operation::None;     // of the job running or run last
+    codec::CodeMethod codeMethod = codec::CodeMethod::Auto;  // Auto: found from the data
+    std::int16_t fileFormat = codec::FORMAT_TO_BE_DETERMINED;  // a FileFormat row
     std::int16_t partCount = 0;
     char resultNote[NOTE_TEXT_SIZE] = "";  // appended to the success report
     bool apparently = false;
     bool busy = false;
     bool cancelRequested = false;
     bool quitRequested = false;
-    bool listMode = false;  // the set came from a drop or a multiple selection
-    bool forceEncode = false;  // -E
-    bool askUser = true;  // cleared by -N
+    bool listMode = false;             // the set came from a drop or a multiple selection
+    bool forceEncode = false;          // -E
+    bool askUser = true;               // cleared by -N
     bool deleteInputAfterJob = false;  // the input is a join's temporary file
 };
 
@@ -64,7 +60,7 @@ void QueueClear();
 constexpr int MAX_PARTS = 99;
 
 struct PartRecord {
-    std::int16_t part = 0;  // part number, 0 when unused
+    std::int16_t part = 0;          // part number, 0 when unused
     std::uint16_t expectedSum = 0;  // from the checksum line (or BinHex header CRC); 0 none
     std::uint16_t actualSum = 0;
     std::int32_t expectedSize = 0;  // 0 none

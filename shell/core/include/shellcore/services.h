@@ -2,6 +2,7 @@
 // output files. They work with or without a main window.
 #pragma once
 
+#include "codec/methods.h"
 #include "platform/types.h"
 #include "shellcore/text.h"
 
@@ -33,8 +34,9 @@ int ShowMessage(HWND owner, UINT style, const char* format, ...)
 // between its two lines) and shows it in the main window's status line.
 // Returns the composed text (static storage, valid until the next call); does
 // nothing visible when there is no main window.
-const char* SetStatusText(int operation, int method, const char* input, const char* output,
-                          int part, int parts);
+// The format named is Job().fileFormat.
+const char* SetStatusText(codec::Operation operation, codec::CodeMethod method, const char* input,
+                          const char* output, int part, int parts);
 
 // Sends WM_PROGRESS with `percent` to the main window; returns its answer (1
 // shown, 0 minimised), or 0 when there is no main window.
@@ -50,9 +52,9 @@ void BeginWaitCursor();
 void EndWaitCursor();
 
 // Creates an output file. `name` holds the proposed name and receives the
-// name finally used; operation 1 (encode) or 2 (decode) chooses the save
+// name finally used; the operation (Encode or Decode) chooses the save
 // dialog's filters and title. ask allows the save dialog (unless
 // usedefaultnames is 1) and the question before an existing file is
 // replaced. Returns a KAVRIL3 handle (mode 4, for writing), OUTFILE_FAILED
 // after "Can't Write to %s." or OUTFILE_CANCELLED.
-int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], int operation, bool ask);
+int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation operation, bool ask);

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Radio-button numbers that the settings store for their choices.
-constexpr std::int16_t EOL_CRLF = 175;  // encodecrlf: "\r\n"
-constexpr std::int16_t EOL_LF = 176;    // encodecrlf: "\n"
+constexpr std::int16_t EOL_CRLF = 175;        // encodecrlf: "\r\n"
+constexpr std::int16_t EOL_LF = 176;          // encodecrlf: "\n"
 constexpr std::int16_t METHOD_BY_NAME = 180;  // decodemethod only
 constexpr std::int16_t METHOD_BY_DATA = 181;  // decodemethod only
 constexpr std::int16_t METHOD_UU = 182;
