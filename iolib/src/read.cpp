@@ -1,0 +1,188 @@
+// Reading: the fill step, lines and blocks.
+//
+// The rules work a character at a time; the loops below move whole runs of
+// ordinary characters at once (bytes that no rule looks at beyond storing and
+// counting them) and give each line-end character the full treatment, which
+// takes the same characters, stores the same bytes and leaves the same state.
+#include <algorithm>
+#include <cstring>
+
+#include "library.h"
+#include "platform/files.h"
+#include "platform/syscalls.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kavril3 {
+namespace {
+
+// Refills an empty buffer from the file. Answers false when there is no
+// character: end of file, a failed read or no buffer (the status says which).
+bool Fill(KvSlot& slot) {
+    slot.lastOperation = KV_LAST_READ;
+    if (slot.buffer == nullptr) {
+        slot.buffer = static_cast<unsigned char*>(platform::Sys().calloc(1, gLibrary.bufferSize));
+        if (slot.buffer == nullptr) {
+            slot.status = KV_STATUS_ERROR;
+            return false;
+        }
+    }
+    slot.status = KV_STATUS_OK;
+    slot.position = slot.buffer;
+    const UINT got = _lread(slot.systemHandle, slot.buffer, gLibrary.bufferSize);
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
+        slot.byteCount = 0;
+        slot.status = KV_STATUS_ERROR;
+        return false;
+    }
+    slot.byteCount = static_cast<uint16_t>(got);
+    if (got == 0) {
+        slot.status = KV_STATUS_EOF;
+        return false;
+    }
+    return true;
+}
+
+// Length of the run of bytes at `from` (at most `length`) before the first LF,
+// or before the first CR or LF when `crToo`.
+size_t OrdinaryRun(const unsigned char* from, size_t length, bool crToo) {
+    size_t done = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(LF));
+    const __m128i cr = _mm_set1_epi8(crToo ? static_cast<char>(CR) : static_cast<char>(LF));
+    for (; done + 16 <= length; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) {
+            return done + static_cast<size_t>(__builtin_ctz(mask));
+        }
+    }
+#endif
+    for (; done < length; ++done) {
+        const unsigned char ch = from[done];
+        if (ch == LF || (crToo && ch == CR)) {
+            break;
+        }
+    }
+    return done;
+}
+
+// Copies `length` bytes; for the short copies of a line, a fixed-size move
+// of 16 bytes at a time beats the library call.
+inline void CopyRun(unsigned char* to, const unsigned char* from, size_t length) {
+    while (length >= 16) {
+        std::memcpy(to, from, 16);
+        to += 16;
+        from += 16;
+        length -= 16;
+    }
+    std::memcpy(to, from, length);
+}
+
+}  // namespace
+
+int16_t GetLine(KvSlot& slot, char* buffer, int16_t size) {
+    slot.lastOperation = KV_LAST_READ;
+    unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
+    const bool crEndsLine =
+        (slot.mode & (KV_FTYPE_TEXT | KV_CR_ENDS_LINE)) == (KV_FTYPE_TEXT | KV_CR_ENDS_LINE);
+    const bool crlfRead = (slot.mode & KV_CRLF_READ) != 0;
+    // Each character taken from the file uses up one of size - 1, a dropped
+    // LF among them.
+    int budget = size - 1;
+    int count = 0;
+    bool failed = false;
+    while (budget > 0) {
+        if (slot.byteCount == 0 && !Fill(slot)) {
+            failed = slot.status != KV_STATUS_EOF;
+            break;
+        }
+        const size_t available = std::min<size_t>(slot.byteCount, static_cast<size_t>(budget));
+        const size_t run = OrdinaryRun(slot.position, available, crEndsLine);
+        if (run > 0) {
+            CopyRun(out, slot.position, run);
+            out += run;
+            count += static_cast<int>(run);
+            budget -= static_cast<int>(run);
+            slot.lastRead = slot.position[run - 1];
+            slot.position += run;
+            slot.byteCount = static_cast<uint16_t>(slot.byteCount - run);
+        }
+        if (run == available) {
+            continue;
+        }
+        // A line-end character: LF, or CR where a CR ends a line.
+        const unsigned char ch = *slot.position++;
+        --slot.byteCount;
+        --budget;
+        if (ch == LF) {
+            if (slot.lastRead == CR) {
+                if (crEndsLine) {
+                    continue;  // the LF of a CR LF pair: dropped
+                }
+            } else if (crlfRead) {
+                *out++ = CR;
+            }
+        }
+        *out++ = ch;
+        ++count;
+        slot.lastRead = ch;
+        break;
+    }
+    *out = '\0';
+    return failed ? -1 : static_cast<int16_t>(count);
+}
+
+int32_t GetBlock(KvSlot& slot, unsigned char* buffer, int32_t count) {
+    slot.lastOperation = KV_LAST_READ;
+    const bool crlfRead =
+        (slot.mode & (KV_CRLF_READ | KV_FTYPE_TEXT)) == (KV_CRLF_READ | KV_FTYPE_TEXT);
+    unsigned char* out = buffer;
+    int32_t taken = 0;
+    bool failed = false;
+    while (count > 0) {
+        if (slot.byteCount == 0 && !Fill(slot)) {
+            failed = slot.status != KV_STATUS_EOF;
+            break;
+        }
+        const size_t available = std::min<size_t>(slot.byteCount, static_cast<size_t>(count));
+        size_t run = available;
+        if (crlfRead) {
+            const void* lf = std::memchr(slot.position, LF, available);
+            if (lf != nullptr) {
+                run = static_cast<size_t>(static_cast<const unsigned char*>(lf) - slot.position);
+            }
+        }
+        if (run > 0) {
+            std::memcpy(out, slot.position, run);
+            out += run;
+            taken += static_cast<int32_t>(run);
+            count -= static_cast<int32_t>(run);
+            slot.lastRead = slot.position[run - 1];
+            slot.position += run;
+            slot.byteCount = static_cast<uint16_t>(slot.byteCount - run);
+        }
+        if (run == available) {
+            continue;
+        }
+        // A LF to be delivered as CR LF unless it follows a CR.
+        const unsigned char ch = *slot.position++;
+        --slot.byteCount;
+        --count;
+        if (slot.lastRead != CR) {
+            *out++ = CR;
+        }
+        *out++ = ch;
+        ++taken;
+        slot.lastRead = ch;
+    }
+    if (slot.mode & KV_FTYPE_TEXT) {
+        *out = '\0';
+    }
+    return failed ? -1 : taken;
+}
+
+}  // namespace kavril3
