@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/methods.h"
@@ -40,15 +41,20 @@ inline constexpr int16_t DECODE_DELETE = -2;
 
 namespace detail {
 
-constexpr DecodeTableData MakeDecodeTable(const char* alphabet) {
+constexpr DecodeTableData MakeInvalidTable() {
     DecodeTableData table{};
     for (auto& entry : table) {
         entry = DECODE_INVALID;
     }
-    if (alphabet != nullptr) {
-        for (int value = 0; value < ALPHABET_SIZE; ++value) {
-            table[static_cast<unsigned char>(alphabet[value])] = static_cast<int16_t>(value);
-        }
+    return table;
+}
+
+template <size_t N>
+constexpr DecodeTableData MakeDecodeTable(const char (&alphabet)[N]) {
+    static_assert(N > ALPHABET_SIZE);
+    DecodeTableData table = MakeInvalidTable();
+    for (int value = 0; value < ALPHABET_SIZE; ++value) {
+        table[static_cast<unsigned char>(alphabet[value])] = static_cast<int16_t>(value);
     }
     return table;
 }
@@ -79,7 +85,7 @@ inline constexpr DecodeTableData XX_DECODE = detail::MakeDecodeTable(XX_ALPHABET
 inline constexpr DecodeTableData MIME_DECODE = detail::MakeMimeDecodeTable();
 inline constexpr DecodeTableData BINHEX_DECODE = detail::MakeBinHexDecodeTable();
 // Every byte invalid: the table of a value that names no coding (Auto).
-inline constexpr DecodeTableData NO_DECODE = detail::MakeDecodeTable(nullptr);
+inline constexpr DecodeTableData NO_DECODE = detail::MakeInvalidTable();
 
 // The alphabet of `method` (65 characters for UU, 64 for the others); "" for
 // Auto and for values that name no method.
