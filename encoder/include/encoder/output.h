@@ -1,0 +1,38 @@
+// Where the encoder's text goes: a KAVRIL3 handle, through a buffer of the
+// encoder's own so that the hot path puts many lines with one call, or
+// nowhere at all, when only the length of a text is wanted (a part's header
+// and trailer are measured before the parts are counted).
+#pragma once
+
+#include <cstdint>
+
+namespace encoder {
+
+inline constexpr int32_t OUTPUT_BUFFER_SIZE = 32768;
+// A handle that stands for "count only, write nothing".
+inline constexpr int16_t NO_OUTPUT = -1;
+
+struct OutputWriter {
+    int16_t handle = NO_OUTPUT;
+    int32_t used = 0;     // characters waiting in buffer
+    bool failed = false;  // a write was refused or cut short (a full disk)
+    char buffer[OUTPUT_BUFFER_SIZE];
+};
+
+// Sets the writer up for `handle` (NO_OUTPUT to count only), empty, not failed.
+void AttachOutput(OutputWriter& out, int16_t handle);
+
+// Puts `count` characters; returns count, the number of characters the text
+// grew by. A refused write shows in `failed`, not in the result.
+int32_t Put(OutputWriter& out, const char* data, int32_t count);
+
+// Room for at least `count` (at most OUTPUT_BUFFER_SIZE) characters; the
+// caller stores into it and then calls Commit with the number stored.
+char* Reserve(OutputWriter& out, int32_t count);
+void Commit(OutputWriter& out, int32_t count);
+
+// Hands what waits to KAVRIL3. Returns 0, or -1 when the write failed (and
+// sets `failed`).
+int Flush(OutputWriter& out);
+
+}  // namespace encoder

@@ -1,0 +1,194 @@
+// The BinHex 4.0 stream: header, byte stage, character stage, closing.
+#include <cstring>
+
+#include "codec/alphabets.h"
+#include "encoder/mime_binhex.h"
+#include "put_text.h"
+
+namespace encoder {
+namespace {
+
+// Characters on a line before a line end follows: 64, of which the first
+// line's first is the ":" that opens the stream.
+constexpr int LINE_LAST_INDEX = 63;
+// Bytes coded per reservation of output room.
+constexpr int SLICE_BYTES = 3072;
+
+int PutByte(EncodeContext& ctx, uint8_t byte, uint8_t* out) {
+    return BinHexPutBytes(ctx, &byte, 1, out);
+}
+
+int PutBigEndian(EncodeContext& ctx, uint32_t value, int bytes, uint8_t* out) {
+    int stored = 0;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+        stored += PutByte(ctx, static_cast<uint8_t>(value >> shift), out + stored);
+    }
+    return stored;
+}
+
+// Puts the CRC register, finished with its two zero steps, high byte first.
+int PutCrc(EncodeContext& ctx, uint8_t* out) {
+    const uint16_t crc = codec::CrcFinish(ctx.sums.binhexCrc);
+    ctx.sums.binhexCrc = crc;
+    return PutBigEndian(ctx, crc, 2, out);
+}
+
+}  // namespace
+
+void FillBinHexHeader(BinHexHeader& header, const char* name, int32_t inputSize) {
+    header = BinHexHeader{};
+    std::strncpy(header.name, name, BINHEX_NAME_MAX);
+    header.name[BINHEX_NAME_MAX] = '\0';
+    const char* dot = std::strrchr(name, '.');
+    if (dot == nullptr || dot[1] == '\0') {
+        std::memcpy(header.type, "Data", 4);
+    } else {
+        for (int i = 0; i < 4 && dot[1 + i] != '\0'; ++i) {
+            header.type[i] = static_cast<uint8_t>(dot[1 + i]);
+        }
+    }
+    std::memcpy(header.creator, "TRSL", 4);
+    header.flags = 0;
+    header.dataLength = static_cast<uint32_t>(inputSize);
+    header.resourceLength = 0;
+}
+
+int BinHexPutBytes(EncodeContext& ctx, const uint8_t* block, int count, uint8_t* out) {
+    uint16_t crc = ctx.sums.binhexCrc;
+    uint8_t* next = out;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t byte = block[i];
+        crc = codec::CrcStep(byte, crc);
+        *next++ = byte;
+        if (byte == 0x90) {
+            *next++ = 0x00;  // a literal 0x90, not a run marker
+        }
+    }
+    ctx.sums.binhexCrc = crc;
+    return static_cast<int>(next - out);
+}
+
+int32_t BinHexWriteChars(EncodeContext& ctx, const uint8_t* bytes, int count) {
+    BinHexStream& stream = ctx.binhex;
+    static constexpr uint8_t ZEROS[3] = {0, 0, 0};
+    if (count == -1) {
+        if (stream.pending == 0) {
+            return 0;
+        }
+        stream.phase = stream.pending;
+        bytes = ZEROS;
+        count = 3 - stream.pending;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    // The bits of the started group that wait for the next byte.
+    uint32_t bits = 0;
+    int bitCount = 0;
+    if (stream.pending == 1) {
+        bits = stream.pendingBits >> 4;
+        bitCount = 2;
+    } else if (stream.pending == 2) {
+        bits = stream.pendingBits >> 2;
+        bitCount = 4;
+    }
+    const char* alphabet = codec::BINHEX_ALPHABET;
+    const char* eol = ctx.eol;
+    const int eolLength = ctx.eolLength;
+    unsigned line = stream.lineCount;
+    int32_t written = 0;
+    for (int start = 0; start < count; start += SLICE_BYTES) {
+        const int slice = count - start < SLICE_BYTES ? count - start : SLICE_BYTES;
+        const uint8_t* in = bytes + start;
+        const int32_t characters = slice * 4 / 3 + 4;
+        const int32_t room = characters + (characters / 64 + 2) * eolLength;
+        char* const first = Reserve(*ctx.out, room);
+        char* next = first;
+        auto emit = [&](uint32_t value) {
+            *next++ = alphabet[value & 0x3F];
+            if (++line > LINE_LAST_INDEX) {
+                line = 0;
+                std::memcpy(next, eol, static_cast<size_t>(eolLength));
+                next += eolLength;
+            }
+        };
+        auto takeByte = [&](uint8_t byte) {
+            bits = bits << 8 | byte;
+            bitCount += 8;
+            while (bitCount >= 6) {
+                bitCount -= 6;
+                emit(bits >> bitCount);
+            }
+            bits &= (1u << bitCount) - 1;
+        };
+        int i = 0;
+        while (bitCount != 0 && i < slice) {
+            takeByte(in[i++]);
+        }
+        for (; i + 3 <= slice; i += 3) {
+            const uint32_t group = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
+            if (line + 4 <= LINE_LAST_INDEX) {
+                next[0] = alphabet[group >> 18];
+                next[1] = alphabet[(group >> 12) & 0x3F];
+                next[2] = alphabet[(group >> 6) & 0x3F];
+                next[3] = alphabet[group & 0x3F];
+                next += 4;
+                line += 4;
+            } else {
+                emit(group >> 18);
+                emit(group >> 12);
+                emit(group >> 6);
+                emit(group);
+            }
+        }
+        while (i < slice) {
+            takeByte(in[i++]);
+        }
+        const auto stored = static_cast<int32_t>(next - first);
+        Commit(*ctx.out, stored);
+        written += stored;
+    }
+    stream.lineCount = static_cast<uint16_t>(line);
+    stream.pending = static_cast<uint16_t>(bitCount / 2);
+    stream.phase = stream.pending;
+    stream.pendingBits = static_cast<uint16_t>(bitCount == 0 ? 0 : bits << (6 - bitCount));
+    return written;
+}
+
+int32_t WriteBinHexHeader(EncodeContext& ctx, const BinHexHeader& header) {
+    // Name length, name, 0, type, creator, flags, two lengths, CRC: at most
+    // 87 bytes, twice that when every one is a 0x90.
+    uint8_t bytes[2 * 96];
+    ctx.sums.binhexCrc = 0;
+    int stored = 0;
+    const int nameLength = static_cast<int>(strnlen(header.name, BINHEX_NAME_MAX));
+    stored += PutByte(ctx, static_cast<uint8_t>(nameLength), bytes + stored);
+    stored += BinHexPutBytes(ctx, reinterpret_cast<const uint8_t*>(header.name), nameLength,
+                             bytes + stored);
+    stored += PutByte(ctx, 0, bytes + stored);
+    stored += BinHexPutBytes(ctx, header.type, 4, bytes + stored);
+    stored += BinHexPutBytes(ctx, header.creator, 4, bytes + stored);
+    stored += PutBigEndian(ctx, header.flags, 2, bytes + stored);
+    stored += PutBigEndian(ctx, header.dataLength, 4, bytes + stored);
+    stored += PutBigEndian(ctx, header.resourceLength, 4, bytes + stored);
+    stored += PutCrc(ctx, bytes + stored);
+    ctx.binhex = BinHexStream{};
+    ctx.binhex.lineCount = 1;  // the ":" already on the line
+    const int32_t written = BinHexWriteChars(ctx, bytes, stored);
+    ctx.sums.binhexCrc = 0;  // the data fork starts its own CRC
+    return written;
+}
+
+int32_t WriteBinHexClosing(EncodeContext& ctx) {
+    uint8_t bytes[8];
+    int stored = PutCrc(ctx, bytes);  // the data fork's
+    ctx.sums.binhexCrc = 0;
+    stored += PutCrc(ctx, bytes + stored);  // the empty resource fork's: 0
+    int32_t written = BinHexWriteChars(ctx, bytes, stored);
+    written += BinHexWriteChars(ctx, nullptr, -1);
+    written += PutFormat(ctx, ":%s", ctx.eol);
+    written += WriteMimeClosing(ctx);
+    return written;
+}
+
+}  // namespace encoder

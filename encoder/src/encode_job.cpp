@@ -1,0 +1,379 @@
+// The encode job: counting the parts, naming and creating the outputs, the
+// loop over the input's blocks, progress, cancel, results and cleanup.
+//
+// The input is read in large pieces and the text is put through a buffer of
+// the encoder's own; the blocks, lines and texts are those of a job that
+// reads 45 bytes and writes one line at a time, and the cancel flag, the
+// progress and the message pump are served after every block as well.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "codec/line_coding.h"
+#include "encoder/context.h"
+#include "encoder/encoder.h"
+#include "encoder/mime_binhex.h"
+#include "encoder/part_plan.h"
+#include "encoder/templates.h"
+#include "kavril3.h"
+#include "platform/user.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/services.h"
+#include "shellcore/settings.h"
+
+namespace encoder {
+namespace {
+
+using codec::BLOCK_SIZE;
+using codec::CodeMethod;
+
+constexpr int32_t CHUNK_SIZE = 728 * BLOCK_SIZE;  // 32760 bytes per read
+constexpr int PUMP_MESSAGES = 4;
+constexpr int32_t NO_LIMIT = std::numeric_limits<int32_t>::max();
+
+struct JobBuffers {
+    uint8_t chunk[CHUNK_SIZE + 1];  // a text-mode handle ends a block read with a NUL
+    uint8_t escaped[2 * BLOCK_SIZE];
+    OutputWriter writer;
+};
+
+JobBuffers& Buffers() {
+    static JobBuffers buffers;
+    return buffers;
+}
+
+// Blocks of 45 bytes, out of reads of CHUNK_SIZE bytes.
+struct InputReader {
+    int16_t handle = -1;
+    uint8_t* chunk = nullptr;
+    int32_t have = 0;
+    int32_t offset = 0;
+    bool ended = false;
+};
+
+// The next block: its bytes (1 to 45, only the input's last block shorter)
+// with `block` pointing at them; 0 at the end of the input; -1 when a read
+// failed.
+int NextBlock(InputReader& reader, const uint8_t*& block) {
+    if (reader.offset == reader.have) {
+        if (reader.ended) {
+            return 0;
+        }
+        const int32_t read = KVGETBL(reader.handle, reader.chunk, CHUNK_SIZE);
+        if (read < 0) {
+            return -1;
+        }
+        reader.have = read;
+        reader.offset = 0;
+        reader.ended = read < CHUNK_SIZE;
+        if (read == 0) {
+            return 0;
+        }
+    }
+    const int count = std::min<int32_t>(BLOCK_SIZE, reader.have - reader.offset);
+    block = reader.chunk + reader.offset;
+    reader.offset += count;
+    return count;
+}
+
+// The whole percentage of the input read, sent when it changes. 64-bit, so
+// that no input size can overflow it.
+struct Progress {
+    int64_t size = 0;
+    int64_t total = 0;
+    int64_t last = -1;
+    int64_t next = 0;  // the total at which the percentage changes next
+};
+
+void Advance(Progress& progress, int count) {
+    progress.total += count;
+    if (progress.size <= 0 || progress.total < progress.next) {
+        return;
+    }
+    const int64_t percent = std::min<int64_t>(progress.total * 100 / progress.size, 100);
+    if (percent != progress.last) {
+        progress.last = percent;
+        ReportProgress(static_cast<int>(percent));
+    }
+    progress.next = percent >= 100 ? std::numeric_limits<int64_t>::max()
+                                   : ((percent + 1) * progress.size + 99) / 100;
+}
+
+CodeMethod MethodOfSetting(int16_t setting) {
+    switch (setting) {
+        case METHOD_XX:
+            return CodeMethod::XX;
+        case METHOD_MIME:
+            return CodeMethod::MIME;
+        case METHOD_BINHEX:
+            return CodeMethod::BinHex;
+        default:
+            return CodeMethod::UU;  // the setting's default stands for any other value
+    }
+}
+
+bool IsMimeMessage(CodeMethod method) {
+    return method == CodeMethod::MIME || method == CodeMethod::BinHex;
+}
+
+void ForgetBatch() {
+    EncoderBatch& batch = Batch();
+    batch.output = -1;
+    batch.outputOpen = false;
+    batch.mime = false;
+    batch.outputPath[0] = '\0';
+}
+
+enum class Stop { None, Cancel, ReadFailure, WriteFailure };
+
+struct Run {
+    HWND owner = nullptr;
+    int16_t input = -1;
+    int16_t output = -1;
+    EncodeContext ctx;
+    InputReader reader;
+    Progress progress;
+};
+
+// Ends the job early: closes what is open, deletes this job's files, tells
+// the user what went wrong, and gives the job's result.
+int16_t Abandon(Run& run, Stop stop) {
+    JobState& job = Job();
+    if (stop == Stop::ReadFailure) {
+        ShowMessage(run.owner, MB_ICONHAND, "Read Failure on %s.", job.inputPath);
+    } else if (stop == Stop::WriteFailure) {
+        ShowMessage(run.owner, MB_ICONHAND, "Can't Write to %s.", job.outputPath);
+    }
+    CloseAndClean(run.input, run.output);
+    run.output = -1;
+    ForgetBatch();
+    return stop == Stop::Cancel ? 1 : -2;
+}
+
+// Encodes up to `limit` blocks into the current part.
+Stop EncodeBlocks(Run& run, int32_t limit) {
+    JobState& job = Job();
+    EncodeContext& ctx = run.ctx;
+    OutputWriter& out = *ctx.out;
+    uint8_t* escaped = Buffers().escaped;
+    for (int32_t taken = 0;; ++taken) {
+        if (job.cancelRequested) {
+            return Stop::Cancel;
+        }
+        if (out.failed) {
+            return Stop::WriteFailure;
+        }
+        if (taken == limit) {
+            return Stop::None;
+        }
+        const uint8_t* block = nullptr;
+        const int count = NextBlock(run.reader, block);
+        if (count < 0) {
+            return Stop::ReadFailure;
+        }
+        if (count == 0) {
+            return Stop::None;
+        }
+        Advance(run.progress, count);
+        if (ctx.method == CodeMethod::BinHex) {
+            const int stored = BinHexPutBytes(ctx, block, count, escaped);
+            BinHexWriteChars(ctx, escaped, stored);
+        } else {
+            char* line = Reserve(out, codec::LINE_BUFFER_SIZE);
+            Commit(out, codec::EncodeLine(ctx.method, block, count, ctx.eol, line, ctx.sums));
+        }
+        ProcessPendingMessages(PUMP_MESSAGES);
+    }
+}
+
+// Flushes and closes the current output; a write that failed at any time
+// since it was created makes this fail.
+bool CloseOutput(Run& run) {
+    const bool flushed = Flush(*run.ctx.out) == 0;
+    const int16_t closed = KVCLOSE(run.output);
+    run.output = -1;
+    return flushed && closed >= 0;
+}
+
+}  // namespace
+
+int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
+    ClearPartTable();
+    JobState& job = Job();
+    const Settings& settings = TheSettings();
+    const FileQueue& queue = Queue();
+    EncoderBatch& batch = Batch();
+
+    int16_t format = settings.encodetype;
+    job.fileFormat = format;
+    if (format == codec::FORMAT_TO_BE_DETERMINED) {
+        KVCLOSE(input);
+        return -1;
+    }
+    const CodeMethod method = MethodOfSetting(settings.encodemethod);
+    // A MIME message is one whole file: under any other format it is written
+    // as Single File, as the configuration dialog would have set it.
+    if (IsMimeMessage(method) && format != codec::FORMAT_SINGLE_FILE) {
+        format = codec::FORMAT_SINGLE_FILE;
+        job.fileFormat = format;
+    }
+    job.codeMethod = method;
+    const bool single = format == codec::FORMAT_SINGLE_FILE;
+
+    // An output kept open for a batch that did not go on to its end.
+    if (batch.outputOpen && (!single || queue.current <= 0)) {
+        EndEncodeBatch();
+    }
+
+    Run run;
+    run.owner = owner;
+    run.input = input;
+    EncodeContext& ctx = run.ctx;
+    ctx.format = format;
+    ctx.method = method;
+    ctx.eol = EndOfLine();
+    ctx.eolLength = EndOfLineLength();
+    // Shell archives carry none, and a MIME message has no place for them
+    // (BinHex keeps no sum -r at all).
+    ctx.checksum =
+        settings.encodechecksum != 0 && format != codec::FORMAT_SHAR && !IsMimeMessage(method);
+    ctx.firstOfBatch = !(single && batch.outputOpen);
+    ctx.lastOfBatch = queue.current >= queue.count - 1;
+    const int32_t size = FileSizeOfHandle(input);
+    ctx.sums.entireSum = 0;
+    ctx.sums.inputSize = size;
+    const int32_t limit = settings.encodeoutputsize;
+
+    char heldName[PATH_TEXT_SIZE];
+    TextName(job.inputPath, heldName, sizeof heldName);
+    const char* name = BaseName(heldName);
+
+    static PartPlan plan;
+    plan = PartPlan{};
+    if (!single) {
+        PlanParts(ctx, heldName, size, limit, plan);
+    }
+    const int32_t parts = plan.parts;
+    job.partCount = static_cast<int16_t>(std::min<int32_t>(parts, INT16_MAX));
+    if (parts > MAX_PARTS) {
+        ShowMessage(owner, MB_ICONHAND,
+                    "Too Many Output Parts for %s with\r\nSize %ld and Output Limit of "
+                    "%ld\r\nMaximum Parts %d; Required Parts %d.",
+                    job.inputPath, static_cast<long>(size), static_cast<long>(limit), MAX_PARTS,
+                    static_cast<int>(parts));
+        CloseAndClean(input, -1);
+        return -2;
+    }
+
+    const bool ask = interactive != 0 && job.outputOverride[0] == '\0' && parts == 1;
+    JobBuffers& buffers = Buffers();
+    ctx.out = &buffers.writer;
+    run.reader.handle = input;
+    run.reader.chunk = buffers.chunk;
+    run.progress.size = size;
+    if (single && batch.outputOpen) {
+        // The next file of a batch: appended to the output that is still open.
+        run.output = batch.output;
+        AttachOutput(buffers.writer, run.output);
+        SetText(job.outputPath, batch.outputPath);
+        PartAt(1).part = 1;
+        SetText(PartAt(1).path, batch.outputPath);
+    }
+
+    for (int part = 1; part <= parts; ++part) {
+        if (job.cancelRequested) {
+            return Abandon(run, Stop::Cancel);
+        }
+        if (run.output < 0) {
+            BuildPartName(job.inputPath, job.outputPath, method, part, parts);
+            const int created = MakeOutFile(owner, job.outputPath, codec::Operation::Encode, ask);
+            if (created < 0) {
+                CloseAndClean(input, -1);
+                ForgetBatch();
+                return static_cast<int16_t>(created);
+            }
+            run.output = static_cast<int16_t>(created);
+            AttachOutput(buffers.writer, run.output);
+            if (single) {
+                batch.output = run.output;
+                batch.mime = IsMimeMessage(method);
+                SetText(batch.outputPath, job.outputPath);
+            }
+        }
+        PartRecord& record = PartAt(part);
+        record.part = static_cast<int16_t>(part);
+        // The whole name as created, so that cleanup removes this very file
+        // wherever the output name put it.
+        SetText(record.path, job.outputPath);
+        SetStatusText(codec::Operation::Encode, method, job.inputPath, job.outputPath, part, parts);
+
+        WritePartHeader(ctx, heldName, part, parts);
+        if (method == CodeMethod::BinHex && part == 1) {
+            BinHexHeader header;
+            FillBinHexHeader(header, name, size);
+            WriteBinHexHeader(ctx, header);
+        }
+        const bool last = part == parts;
+        Stop stop = EncodeBlocks(run, single ? NO_LIMIT : plan.blocks[part - 1]);
+        if (stop == Stop::None && last && !single) {
+            // The parts were counted from the input's size: an input that has
+            // grown since cannot be split as announced.
+            const uint8_t* block = nullptr;
+            if (NextBlock(run.reader, block) != 0) {
+                stop = Stop::ReadFailure;
+            }
+        }
+        if (stop != Stop::None) {
+            return Abandon(run, stop);
+        }
+        WritePartTrailer(ctx, part, parts, name);
+        if (!single && !CloseOutput(run)) {
+            return Abandon(run, Stop::WriteFailure);
+        }
+    }
+    ReportProgress(100);
+
+    if (single) {
+        const bool batchGoesOn = queue.count > 1 && queue.current < queue.count - 1;
+        if (batchGoesOn) {
+            const char* eol = ctx.eol;
+            char gap[6];
+            for (int i = 0; i < 3; ++i) {
+                std::memcpy(gap + i * ctx.eolLength, eol, static_cast<size_t>(ctx.eolLength));
+            }
+            Put(buffers.writer, gap, 3 * ctx.eolLength);
+            if (Flush(buffers.writer) != 0) {
+                return Abandon(run, Stop::WriteFailure);
+            }
+            batch.outputOpen = true;
+        } else {
+            if (!CloseOutput(run)) {
+                return Abandon(run, Stop::WriteFailure);
+            }
+            ForgetBatch();
+        }
+    }
+    KVCLOSE(input);
+    return 0;
+}
+
+int EndEncodeBatch() {
+    EncoderBatch& batch = Batch();
+    if (!batch.outputOpen) {
+        return 0;
+    }
+    bool written = true;
+    if (batch.mime) {
+        char closing[2 + 2 + BOUNDARY_SIZE + 2 + 1];
+        const int length =
+            std::snprintf(closing, sizeof closing, "%s--%s--", EndOfLine(), batch.boundary);
+        written = KVPUTB(batch.output, closing, static_cast<int16_t>(length)) == length;
+    }
+    written = KVCLOSE(batch.output) >= 0 && written;
+    ForgetBatch();
+    return written ? 0 : -1;
+}
+
+}  // namespace encoder
