@@ -155,6 +155,12 @@ int ReadSettings(const SettingsGroup& group) {
     return missing;
 }
 
+void LoadSettings() {
+    ReadSettings(GENERAL_GROUP);
+    ReadSettings(ENCODE_GROUP);
+    ReadSettings(DECODE_GROUP);
+}
+
 int WriteSettings(const SettingsGroup& group) {
     WaitCursor wait;
     int refused = 0;

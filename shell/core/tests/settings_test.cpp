@@ -120,6 +120,15 @@ TEST_F(SettingsFile, ValuesAreReadAsDecimalNumbersWithoutRangeCheck) {
     EXPECT_EQ(EndOfLineLength(), 1);
 }
 
+TEST_F(SettingsFile, LoadingAtStartReadsAllThreeGroups) {
+    WriteFileText(config_, "[TRESSIL]\nnostatusmessages=1\nencodemethod=185\ndecodemethod=183\n");
+    LoadSettings();
+    EXPECT_EQ(TheSettings().nostatusmessages, 1);
+    EXPECT_EQ(TheSettings().encodemethod, METHOD_BINHEX);
+    EXPECT_EQ(TheSettings().decodemethod, METHOD_XX);
+    EXPECT_EQ(TheSettings().encodeoutputsize, DEFAULT_OUTPUT_SIZE);
+}
+
 TEST_F(SettingsFile, RefusedWritesAreCounted) {
     SetText(Program().configPath, dir_.File("no/such/dir/TRESSIL.INI").c_str());
     EXPECT_EQ(WriteSettings(DecodeSettings()), 5);

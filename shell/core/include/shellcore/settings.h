@@ -89,6 +89,9 @@ constexpr char SETTINGS_SECTION[] = "TRESSIL";
 // check. Shows the hourglass cursor meanwhile.
 int ReadSettings(const SettingsGroup& group);
 
+// Start-up's load: the General, Encode and Decode groups, in this order.
+void LoadSettings();
+
 // Writes a group into the configuration file and returns the number of keys
 // whose write was refused. Shows the hourglass cursor meanwhile.
 int WriteSettings(const SettingsGroup& group);
