@@ -1,0 +1,79 @@
+// The begin line that opens UU and XX data, and the translation table that
+// may follow a "section" header.
+#include "decoder/headers.h"
+#include "decoder/input_lines.h"
+#include "decoder/names.h"
+#include "decoder/text_scan.h"
+#include "shellcore/jobstate.h"
+
+namespace decoder {
+namespace {
+
+// "begin", blanks, the mode digits, then the name; the line's end counts as
+// text here, so "begin 644" with its line end gives an empty name, while the
+// same line without one is no begin line.
+bool ReadBeginForm(const char* line, NameBuffer& name) {
+    if (!StartsWith(line, "begin") || !IsBlank(line[5])) {
+        return false;
+    }
+    const char* p = SkipBlanks(line + 5);
+    const char* digits = p;
+    while (IsDigit(*p)) {
+        ++p;
+    }
+    if (p == digits || *p == '\0') {
+        return false;
+    }
+    p = SkipBlanks(p);
+    if (*p == '\0') {
+        return false;
+    }
+    CopyName(p, name, COPY_NAME_TO_WHITE_SPACE);
+    return true;
+}
+
+// "*begin", blanks and the name; no mode.
+bool ReadStarBeginForm(const char* line, NameBuffer& name) {
+    if (!StartsWith(line, "*begin")) {
+        return false;
+    }
+    CopyName(SkipBlanks(line + 6), name, COPY_NAME_TO_WHITE_SPACE);
+    return true;
+}
+
+}  // namespace
+
+bool ParseBeginLine(DecodeContext& context, const char* line, NameBuffer& name) {
+    if (!ReadBeginForm(line, name) && !ReadStarBeginForm(line, name)) {
+        SetName(name, UNKNOWN_NAME);
+        return false;
+    }
+    context.nameFromHeader = true;
+    StepSectionLine(CurrentPart(), line);
+    return true;
+}
+
+bool SkipTranslationTable(DecodeContext& context, int16_t input) {
+    LineBuffer ahead;
+    int length = 0;
+    do {
+        length = ReadAheadLine(context, input, ahead);
+        if (length <= 0) {
+            return false;
+        }
+    } while (IsBlankLine(ahead));
+    if (!StartsWith(ahead, "table")) {
+        UnreadLine(context, input, length);
+        return false;
+    }
+    // The table and its two lines of characters belong to part 1's section.
+    SetCurrentPart(1);
+    PartRecord& record = PartAt(1);
+    StepSectionLine(record, ahead);
+    for (int i = 0; i < 2 && ReadAheadLine(context, input, ahead) > 0; ++i) {
+        StepSectionLine(record, ahead);
+    }
+    return true;
+}
+
+}  // namespace decoder

@@ -1,0 +1,251 @@
+// Classification of the lines met among the data of a part.
+#include "decoder/data_end.h"
+
+#include "codec/file_formats.h"
+#include "decoder/input_lines.h"
+#include "decoder/line_decoding.h"
+#include "decoder/part_numbers.h"
+#include "decoder/text_scan.h"
+#include "shellcore/jobstate.h"
+
+namespace decoder {
+namespace {
+
+using codec::CodeMethod;
+
+struct Trailer {
+    int16_t part = 0;
+    int16_t total = 0;
+};
+
+// "end" or "*end", then CR, LF, a blank, or nothing: an end line that is the
+// input's last line has no line end, and no sound data line reads "end".
+bool IsEndLine(const char* line) {
+    const char* rest = nullptr;
+    if (StartsWith(line, "end")) {
+        rest = line + 3;
+    } else if (StartsWith(line, "*end")) {
+        rest = line + 4;
+    } else {
+        return false;
+    }
+    return IsLineEnd(*rest) || IsBlank(*rest);
+}
+
+// A zero-length UU line: one space and its line end.
+bool IsZeroLengthUuLine(const char* line) {
+    return line[0] == ' ' && (line[1] == '\r' || line[1] == '\n');
+}
+
+// "--" ends a part of Alt.binaries 1 and 3 ("-- " is the signature line),
+// unless the line is data.
+bool IsDashTrailer(const char* line) {
+    if (!StartsWith(line, "--")) {
+        return false;
+    }
+    const CodeMethod method = JobMethod();
+    if (method == CodeMethod::Auto) {
+        return !IsSoundDataLine(line, CodeMethod::UU) && !IsSoundDataLine(line, CodeMethod::XX);
+    }
+    return !IsSoundDataLine(line, method);
+}
+
+// "END" and "cut here" anywhere.
+bool IsEndCutHere(const char* line) {
+    return StartsWith(line, "END") && ContainsCutHere(line);
+}
+
+// "-------- End of part 2 of 5 --------".
+bool IsSimTelTrailer(const char* line, Trailer& trailer) {
+    if (!StartsWith(line, "--------")) {
+        return false;
+    }
+    const char* word = SkipBlanks(SkipWord(line));
+    return StartsWithNoCase(word, "End of part") &&
+           ParsePartOf(word + 7, trailer.part, trailer.total) != PART_TEXT_NONE;
+}
+
+// "END-------------- x.zip ------------ part 2/5 ---".
+bool IsSharTrailer(const char* line, Trailer& trailer) {
+    if (!StartsWith(line, "END--")) {
+        return false;
+    }
+    const char* word = SkipBlanks(SkipWord(line));
+    word = SkipBlanks(SkipWord(word));
+    return StartsWith(word, "----------") &&
+           ParsePartOf(SkipBlanks(SkipWord(word)), trailer.part, trailer.total) != PART_TEXT_NONE;
+}
+
+// "section 2/5   file x.zip   [ Tressil v2.3 ]".
+bool IsTressilTrailer(const char* line, Trailer& trailer) {
+    return StartsWithNoCase(line, "section") &&
+           ParsePartOf(SkipBlanks(line + 7), trailer.part, trailer.total) != PART_TEXT_NONE;
+}
+
+// "-----", then "cut here".
+bool IsAolTrailer(const char* line) {
+    return StartsWith(line, "-----") && ContainsCutHere(line + 5);
+}
+
+// "END", then both "--" and "cut here".
+bool IsGeneralTrailer(const char* line) {
+    return StartsWith(line, "END") && FindText(line + 3, "--") != nullptr &&
+           ContainsCutHere(line + 3);
+}
+
+enum class FormatTrailer { None, Found, Data, EndOfData };
+
+// The trailer of the job's own format. `trailer` is filled for the formats
+// whose trailers carry part numbers.
+FormatTrailer MatchFormatTrailer(const char* line, Trailer& trailer) {
+    switch (Job().fileFormat) {
+        case codec::FORMAT_SINGLE_FILE:
+            // A MIME boundary line.
+            if (JobMethod() == CodeMethod::MIME && StartsWith(line, "--")) {
+                trailer = {1, 1};
+                return FormatTrailer::EndOfData;
+            }
+            return FormatTrailer::None;
+        case codec::FORMAT_COMP_BINARIES:
+        case codec::FORMAT_ALT_BINARIES_2:
+        case codec::FORMAT_ALT_BINARIES_4:
+        case codec::FORMAT_X_FILE:
+        case codec::FORMAT_TOVRIX:
+        case codec::FORMAT_POST_120:
+        case codec::FORMAT_POST_201:
+        case codec::FORMAT_XMITBIN:
+            return IsEndCutHere(line) ? FormatTrailer::Found : FormatTrailer::None;
+        case codec::FORMAT_SIMTEL: {
+            Trailer read;
+            if (IsSimTelTrailer(line, read)) {
+                trailer = read;
+                return FormatTrailer::Found;
+            }
+            return FormatTrailer::None;
+        }
+        case codec::FORMAT_ALT_BINARIES_1:
+        case codec::FORMAT_ALT_BINARIES_3:
+            return IsDashTrailer(line) || IsEndCutHere(line) ? FormatTrailer::Found
+                                                             : FormatTrailer::None;
+        case codec::FORMAT_SHAR: {
+            Trailer read;
+            if (IsSharTrailer(line, read)) {
+                trailer = read;
+                return FormatTrailer::Found;
+            }
+            return FormatTrailer::None;
+        }
+        case codec::FORMAT_TRESSIL: {
+            Trailer read;
+            if (IsTressilTrailer(line, read)) {
+                trailer = read;
+                return FormatTrailer::Found;
+            }
+            return FormatTrailer::None;
+        }
+        case codec::FORMAT_AOL:
+            return IsAolTrailer(line) ? FormatTrailer::Found : FormatTrailer::None;
+        case codec::FORMAT_SQUIRREL: {
+            if (!StartsWith(line, "------")) {
+                return FormatTrailer::None;
+            }
+            const char* word = SkipBlanks(SkipWord(line));
+            if (!StartsWith(word, "end of")) {
+                return FormatTrailer::Data;
+            }
+            const char* rest = SkipBlanks(SkipWord(SkipBlanks(word + 6)));
+            const char* partWord = FindText(rest, "part");
+            Trailer read;
+            if (partWord != nullptr &&
+                ParsePartOf(partWord, read.part, read.total) != PART_TEXT_NONE) {
+                trailer = read;
+                return FormatTrailer::Found;
+            }
+            return FormatTrailer::None;
+        }
+        default:
+            return FormatTrailer::None;
+    }
+}
+
+EndKind Report(EndKind kind, Trailer trailer, int16_t& trailerPart, int16_t& trailerTotal) {
+    trailerPart = trailer.part;
+    trailerTotal = trailer.total;
+    return kind;
+}
+
+}  // namespace
+
+EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int16_t& trailerPart,
+                     int16_t& trailerTotal, int16_t input) {
+    line[LINE_BUFFER_SIZE - 1] = '\0';
+    JobState& job = Job();
+    const int format = job.fileFormat;
+    const CodeMethod method = JobMethod();
+
+    // 1. The end line.
+    if (IsEndLine(line)) {
+        StepSectionLine(CurrentPart(), line);
+        if (format == codec::FORMAT_SINGLE_FILE) {
+            return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
+        }
+        if (format == codec::FORMAT_TRESSIL) {
+            SkipBlankLines(context, input, line);
+        } else if (format == codec::FORMAT_COMP_BINARIES || format == codec::FORMAT_QXZ) {
+            // These headers carry no total: the part with the end line is the
+            // last one.
+            job.partCount = part;
+        }
+        return Report(END_OF_DATA, {part, job.partCount}, trailerPart, trailerTotal);
+    }
+
+    // 2. A blank line.
+    if (IsBlankLine(line)) {
+        switch (method) {
+            case CodeMethod::UU:
+                if (IsZeroLengthUuLine(line)) {
+                    return DATA_LINE;
+                }
+                if (format != codec::FORMAT_TRESSIL) {
+                    return Report(BLANK_LINE, {part, job.partCount}, trailerPart, trailerTotal);
+                }
+                SkipBlankLines(context, input, line);
+                break;
+            case CodeMethod::XX:
+                return Report(BLANK_LINE, {part, job.partCount}, trailerPart, trailerTotal);
+            case CodeMethod::MIME:
+                return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
+            case CodeMethod::BinHex:
+                SkipBlankLines(context, input, line);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // 3. A checksum line.
+    if (StartsWith(line, "sum -r/size")) {
+        return Report(SUM_LINE, {part, job.partCount}, trailerPart, trailerTotal);
+    }
+
+    // 4. The format's own trailer.
+    Trailer trailer{part, job.partCount};
+    switch (MatchFormatTrailer(line, trailer)) {
+        case FormatTrailer::Found:
+            return Report(TRAILER_LINE, trailer, trailerPart, trailerTotal);
+        case FormatTrailer::EndOfData:
+            return Report(END_OF_DATA, trailer, trailerPart, trailerTotal);
+        case FormatTrailer::Data:
+            return DATA_LINE;
+        case FormatTrailer::None:
+            break;
+    }
+
+    // 5. The general trailer.
+    if (IsGeneralTrailer(line)) {
+        return Report(TRAILER_LINE, {part, job.partCount}, trailerPart, trailerTotal);
+    }
+    return DATA_LINE;
+}
+
+}  // namespace decoder

@@ -1,0 +1,64 @@
+// Lines read beyond the main loop's line.
+#include "decoder/input_lines.h"
+
+#include "codec/checksums.h"
+#include "decoder/text_scan.h"
+#include "kavril3.h"
+#include "platform/files.h"
+#include "shellcore/jobstate.h"
+
+namespace decoder {
+
+int ReadAheadLine(DecodeContext& context, int16_t input, LineBuffer& line) {
+    const int16_t count = KVGETS(input, line, LINE_BUFFER_SIZE);
+    if (count <= 0) {
+        line[0] = '\0';
+        return count < 0 ? -1 : 0;
+    }
+    ++context.lineNumber;
+    return count;
+}
+
+void UnreadLine(DecodeContext& context, int16_t input, int length) {
+    // Relative to where the line ended: a LF dropped behind a CR before the
+    // line was never counted into its length and stays passed.
+    KVSEEK(input, -length, FILE_CURRENT);
+    --context.lineNumber;
+}
+
+bool PeekEndOfInput(int16_t input) {
+    const int32_t before = KVTELL(input);
+    LineBuffer scratch;
+    const int16_t count = KVGETS(input, scratch, LINE_BUFFER_SIZE);
+    if (count < 0) {
+        if (before >= 0) {
+            KVSEEK(input, before, FILE_BEGIN);
+        }
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    KVSEEK(input, -count, FILE_CURRENT);
+    return false;
+}
+
+void SkipBlankLines(DecodeContext& context, int16_t input, LineBuffer& line) {
+    while (ReadAheadLine(context, input, line) > 0 && IsBlankLine(line)) {
+    }
+}
+
+void StepSectionLine(PartRecord& record, const char* line) {
+    uint16_t sum = record.actualSum;
+    int length = 0;
+    for (; !IsLineEnd(line[length]); ++length) {
+        sum = codec::SumRStep(static_cast<uint8_t>(line[length]), sum);
+    }
+    if (line[length] != '\0') {
+        sum = codec::SumRStep('\n', sum);
+    }
+    record.actualSum = sum;
+    record.actualSize += length + 1;
+}
+
+}  // namespace decoder

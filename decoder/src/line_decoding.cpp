@@ -1,0 +1,351 @@
+// One data line of UU, XX or MIME base64 text into the bytes it carries.
+//
+// The rules take one character at a time: check it, step it into the section
+// sum, and store a byte as soon as its bits are complete, so that a line
+// rejected part-way leaves exactly the steps made before the bad character.
+// Whole groups of four valid characters need no check between their steps;
+// they go through a fast loop that looks the four characters up at once and
+// leaves the sums exactly as the character rules would. The first group that
+// holds anything else (an invalid character, a pad, the end of a short line)
+// and everything behind it take the character rules.
+#include "decoder/line_decoding.h"
+
+#include <algorithm>
+#include <array>
+
+#include "codec/alphabets.h"
+#include "codec/checksums.h"
+#include "decoder/text_scan.h"
+#include "shellcore/jobstate.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace decoder {
+namespace {
+
+using codec::DecodeTableData;
+using codec::SumRStep;
+
+// A group's four characters looked up at once: entry k of a character is its
+// six-bit value shifted into place for position k of the group, or
+// GROUP_REJECT for a character that the fast loop leaves to the rules.
+constexpr uint32_t GROUP_REJECT = 0x80000000u;
+
+struct GroupTables {
+    std::array<std::array<uint32_t, 256>, 4> at{};
+};
+
+constexpr GroupTables MakeGroupTables(const DecodeTableData& table, bool padEndsGroup) {
+    GroupTables tables;
+    for (int position = 0; position < 4; ++position) {
+        for (int c = 0; c < 256; ++c) {
+            const int value = table[static_cast<size_t>(c)];
+            const bool pad = padEndsGroup && c == '=' && position >= 2;
+            tables.at[static_cast<size_t>(position)][static_cast<size_t>(c)] =
+                value < 0 || pad ? GROUP_REJECT
+                                 : static_cast<uint32_t>(value) << (18 - 6 * position);
+        }
+    }
+    return tables;
+}
+
+constexpr GroupTables UU_GROUPS = MakeGroupTables(codec::UU_DECODE, false);
+constexpr GroupTables XX_GROUPS = MakeGroupTables(codec::XX_DECODE, false);
+constexpr GroupTables MIME_GROUPS = MakeGroupTables(codec::MIME_DECODE, true);
+
+// Where decoding a line stands.
+struct Decoding {
+    const unsigned char* text;
+    int p;       // the next character to take
+    int n;       // bytes still to decode
+    int stored;  // bytes stored in out
+    uint16_t sectionSum;
+    uint16_t fileSum;
+};
+
+void DecodeWholeGroups(Decoding& d, const GroupTables& tables, uint8_t* out) {
+    const unsigned char* s = d.text;
+    int p = d.p;
+    int n = d.n;
+    int stored = d.stored;
+    uint16_t sectionSum = d.sectionSum;
+    uint16_t fileSum = d.fileSum;
+    while (n >= 3) {
+        const unsigned char c0 = s[p];
+        const unsigned char c1 = s[p + 1];
+        const unsigned char c2 = s[p + 2];
+        const unsigned char c3 = s[p + 3];
+        const uint32_t bits =
+            tables.at[0][c0] | tables.at[1][c1] | tables.at[2][c2] | tables.at[3][c3];
+        if (bits & GROUP_REJECT) {
+            break;
+        }
+        sectionSum = SumRStep(c0, sectionSum);
+        sectionSum = SumRStep(c1, sectionSum);
+        sectionSum = SumRStep(c2, sectionSum);
+        sectionSum = SumRStep(c3, sectionSum);
+        const auto b0 = static_cast<uint8_t>(bits >> 16);
+        const auto b1 = static_cast<uint8_t>(bits >> 8);
+        const auto b2 = static_cast<uint8_t>(bits);
+        fileSum = SumRStep(b0, fileSum);
+        fileSum = SumRStep(b1, fileSum);
+        fileSum = SumRStep(b2, fileSum);
+        out[stored] = b0;
+        out[stored + 1] = b1;
+        out[stored + 2] = b2;
+        p += 4;
+        n -= 3;
+        stored += 3;
+    }
+    d.p = p;
+    d.n = n;
+    d.stored = stored;
+    d.sectionSum = sectionSum;
+    d.fileSum = fileSum;
+}
+
+// The character rules, from the group at d.p to the end of the data. With
+// `padStops` (MIME) a "=" in the third or fourth place of a group ends the
+// data. False, with errorText set, when a character rejects the line.
+bool DecodeByCharacter(DecodeContext& context, Decoding& d, const DecodeTableData& table,
+                       uint8_t* out, bool force, bool padStops) {
+    auto take = [&](int at, uint32_t& value) {
+        const unsigned char c = d.text[at];
+        const int16_t entry = table[c];
+        if (entry < 0 && !force) {
+            SetErrorText(context, "Invalid encoded data byte (0x%x).", static_cast<unsigned>(c));
+            return false;
+        }
+        // Forced, an entry outside the alphabet counts as the 16-bit value it
+        // stands for, so the bits it supplies come out as ones.
+        value = static_cast<uint16_t>(entry);
+        d.sectionSum = SumRStep(c, d.sectionSum);
+        return true;
+    };
+    auto store = [&](uint32_t bits) {
+        const auto byte = static_cast<uint8_t>(bits);
+        out[d.stored++] = byte;
+        d.fileSum = SumRStep(byte, d.fileSum);
+    };
+    auto padAt = [&](int at) { return padStops && d.text[at] == '='; };
+
+    while (d.n > 0) {
+        uint32_t v0 = 0;
+        uint32_t v1 = 0;
+        uint32_t v2 = 0;
+        uint32_t v3 = 0;
+        if (!take(d.p, v0) || !take(d.p + 1, v1)) {
+            return false;
+        }
+        store((v0 << 2) | (v1 >> 4));
+        if (d.n == 1) {
+            d.p += 2;
+            break;
+        }
+        if (padAt(d.p + 2)) {
+            d.p += 2;
+            break;
+        }
+        if (!take(d.p + 2, v2)) {
+            return false;
+        }
+        store((v1 << 4) | (v2 >> 2));
+        if (d.n == 2) {
+            d.p += 3;
+            break;
+        }
+        if (padAt(d.p + 3)) {
+            d.p += 3;
+            break;
+        }
+        if (!take(d.p + 3, v3)) {
+            return false;
+        }
+        store((v2 << 6) | v3);
+        d.p += 4;
+        d.n -= 3;
+    }
+    d.n = 0;
+    return true;
+}
+
+// Steps the characters from d.p up to the line's end, and one LF for a CR or
+// LF there. `end` is where the line's text ends; a d.p beyond it means the
+// forced rules already took the NUL that ends a cut line.
+void StepRest(Decoding& d, int end) {
+    if (d.p > end) {
+        return;
+    }
+    uint16_t sum = d.sectionSum;
+    for (int i = d.p; i < end; ++i) {
+        sum = SumRStep(d.text[i], sum);
+    }
+    if (d.text[end] != '\0') {
+        sum = SumRStep('\n', sum);
+    }
+    d.sectionSum = sum;
+}
+
+// The number of characters before the first NUL, CR or LF of a line buffer,
+// whose last byte is a NUL.
+int BufferTextLength(const LineBuffer& line) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= LINE_BUFFER_SIZE; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i ends =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, nul),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (mask != 0) {
+            return i + __builtin_ctz(mask);
+        }
+    }
+#endif
+    while (!IsLineEnd(line[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// The number of characters before the first NUL, CR, LF, space or tab.
+int MimeTextLength(const char* line) {
+    int i = 0;
+    while (!IsLineEnd(line[i]) && !IsBlank(line[i])) {
+        ++i;
+    }
+    return i;
+}
+
+int DecodeSixBitLine(DecodeContext& context, LineBuffer& line, uint8_t* out, PartRecord& record,
+                     bool force, const DecodeTableData& table, const GroupTables& groups) {
+    const auto* s = reinterpret_cast<const unsigned char*>(line);
+    int n = table[s[0]];
+    if (n < 0) {
+        if (!force) {
+            SetErrorText(context, "# of chars per line indicated as < 0.");
+            return -1;
+        }
+        n = 0;
+    }
+    record.actualSum = SumRStep(s[0], record.actualSum);
+    const int count = BufferTextLength(line);
+    record.actualSize += count + 1;
+
+    // The bytes that count - 1 data characters carry; up to three bytes' worth
+    // of extra characters (padding of some encoders) are tolerated.
+    const int carried = (3 * count - 3) / 4;
+    int end = count;
+    if (n > carried || carried > n + 2) {
+        if (!force) {
+            SetErrorText(context,
+                         "# of indicated chars in line does not match actual data present.");
+            return -1;
+        }
+        const int need = 4 * n / 3 + 1;
+        for (int i = count; i < need; ++i) {
+            line[i] = '`';
+        }
+        end = std::max(count, need);
+        line[end] = '\0';
+    }
+
+    Decoding d{s, 1, n, 0, record.actualSum, context.fileSumActual};
+    DecodeWholeGroups(d, groups, out);
+    const bool accepted = DecodeByCharacter(context, d, table, out, force, false);
+    if (accepted) {
+        StepRest(d, end);
+    }
+    record.actualSum = d.sectionSum;
+    context.fileSumActual = d.fileSum;
+    return accepted ? d.stored : -1;
+}
+
+int DecodeMimeLine(DecodeContext& context, LineBuffer& line, uint8_t* out, PartRecord& record,
+                   bool force) {
+    const int count = MimeTextLength(line);
+    record.actualSize += count + 1;
+    if (count % 4 != 0 && !force) {
+        SetErrorText(context, "# of chars in line not an integral multiple of 4.");
+        return -1;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(line);
+    Decoding d{s, 0, 3 * count / 4, 0, record.actualSum, context.fileSumActual};
+    DecodeWholeGroups(d, MIME_GROUPS, out);
+    const bool accepted = DecodeByCharacter(context, d, codec::MIME_DECODE, out, force, true);
+    if (accepted) {
+        // The pads and whatever follows a blank are stepped too.
+        StepRest(d, count + LineTextLength(line + count));
+    }
+    record.actualSum = d.sectionSum;
+    context.fileSumActual = d.fileSum;
+    return accepted ? d.stored : -1;
+}
+
+}  // namespace
+
+namespace detail {
+
+int DecodeTextLineInto(DecodeContext& context, LineBuffer& line, uint8_t* out, PartRecord& record,
+                       bool force) {
+    line[LINE_BUFFER_SIZE - 1] = '\0';
+    switch (JobMethod()) {
+        case codec::CodeMethod::UU:
+            return DecodeSixBitLine(context, line, out, record, force, codec::UU_DECODE, UU_GROUPS);
+        case codec::CodeMethod::XX:
+            return DecodeSixBitLine(context, line, out, record, force, codec::XX_DECODE, XX_GROUPS);
+        case codec::CodeMethod::MIME:
+            return DecodeMimeLine(context, line, out, record, force);
+        default:
+            return -1;
+    }
+}
+
+}  // namespace detail
+
+bool IsSoundDataLine(const char* line, codec::CodeMethod method) {
+    if (method != codec::CodeMethod::UU && method != codec::CodeMethod::XX) {
+        return false;
+    }
+    const DecodeTableData& table = codec::DecodeTable(method);
+    const auto* s = reinterpret_cast<const unsigned char*>(line);
+    const int n = table[s[0]];
+    if (n < 0) {
+        return false;
+    }
+    const int count = LineTextLength(line);
+    const int carried = (3 * count - 3) / 4;
+    if (n > carried || carried > n + 2) {
+        return false;
+    }
+    const int used = (n / 3) * 4 + (n % 3 == 0 ? 0 : n % 3 + 1);
+    for (int i = 1; i <= used; ++i) {
+        if (table[s[i]] < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DetectLineMethod(const char* line) {
+    for (const auto* s = reinterpret_cast<const unsigned char*>(line); *s != '\0'; ++s) {
+        const bool uu = codec::UU_DECODE[*s] >= 0;
+        const bool xx = codec::XX_DECODE[*s] >= 0;
+        if (uu == xx) {
+            if (!uu) {
+                return false;
+            }
+            continue;
+        }
+        SetJobMethod(uu ? codec::CodeMethod::UU : codec::CodeMethod::XX);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace decoder
