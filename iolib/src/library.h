@@ -44,7 +44,13 @@ void Initialise(const char* startupText);
 
 // The slot of an open handle, or nullptr for a handle outside the table or a
 // slot without a file.
-KvSlot* OpenSlot(int16_t handle);
+inline KvSlot* OpenSlot(int16_t handle) {
+    if (handle < 0 || handle >= KV_MAX_HANDLES) {
+        return nullptr;
+    }
+    KvSlot& slot = gLibrary.slots[handle];
+    return slot.systemHandle >= 0 ? &slot : nullptr;
+}
 
 inline int SlotIndex(const KvSlot& slot) {
     return static_cast<int>(&slot - gLibrary.slots);

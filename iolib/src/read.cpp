@@ -45,41 +45,39 @@ bool Fill(KvSlot& slot) {
     return true;
 }
 
-// Length of the run of bytes at `from` (at most `length`) before the first LF,
-// or before the first CR or LF when `crToo`.
-size_t OrdinaryRun(const unsigned char* from, size_t length, bool crToo) {
+bool IsLineEnd(unsigned char ch, bool crToo) {
+    return ch == LF || (crToo && ch == CR);
+}
+
+// Copies the bytes at `from` (at most `length`) up to the first LF, or the
+// first CR or LF when `crToo`, to `to`; answers how many were copied. Writes
+// nothing beyond them.
+size_t CopyOrdinaryRun(unsigned char* to, const unsigned char* from, size_t length, bool crToo) {
     size_t done = 0;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8(static_cast<char>(LF));
-    const __m128i cr = _mm_set1_epi8(crToo ? static_cast<char>(CR) : static_cast<char>(LF));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(crToo ? CR : LF));
     for (; done + 16 <= length; done += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
         const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0) {
-            return done + static_cast<size_t>(__builtin_ctz(mask));
+            const size_t end = done + static_cast<size_t>(__builtin_ctz(mask));
+            if (end >= 16) {
+                // The last 16 bytes of the run, overlapping what is stored.
+                std::memcpy(to + end - 16, from + end - 16, 16);
+            } else {
+                std::memcpy(to, from, end);
+            }
+            return end;
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), bytes);
     }
 #endif
-    for (; done < length; ++done) {
-        const unsigned char ch = from[done];
-        if (ch == LF || (crToo && ch == CR)) {
-            break;
-        }
+    for (; done < length && !IsLineEnd(from[done], crToo); ++done) {
+        to[done] = from[done];
     }
     return done;
-}
-
-// Copies `length` bytes; for the short copies of a line, a fixed-size move
-// of 16 bytes at a time beats the library call.
-inline void CopyRun(unsigned char* to, const unsigned char* from, size_t length) {
-    while (length >= 16) {
-        std::memcpy(to, from, 16);
-        to += 16;
-        from += 16;
-        length -= 16;
-    }
-    std::memcpy(to, from, length);
 }
 
 }  // namespace
@@ -90,36 +88,52 @@ int16_t GetLine(KvSlot& slot, char* buffer, int16_t size) {
     const bool crEndsLine =
         (slot.mode & (KV_FTYPE_TEXT | KV_CR_ENDS_LINE)) == (KV_FTYPE_TEXT | KV_CR_ENDS_LINE);
     const bool crlfRead = (slot.mode & KV_CRLF_READ) != 0;
+    // The slot's reading state, held in locals while the line is gathered
+    // (the caller's buffer could alias the slot as far as the compiler knows).
+    const unsigned char* position = slot.position;
+    size_t left = slot.byteCount;
+    unsigned char lastRead = slot.lastRead;
     // Each character taken from the file uses up one of size - 1, a dropped
     // LF among them.
     int budget = size - 1;
     int count = 0;
     bool failed = false;
     while (budget > 0) {
-        if (slot.byteCount == 0 && !Fill(slot)) {
-            failed = slot.status != KV_STATUS_EOF;
-            break;
+        if (left == 0) {
+            const bool filled = Fill(slot);
+            position = slot.position;
+            left = slot.byteCount;
+            if (!filled) {
+                failed = slot.status != KV_STATUS_EOF;
+                break;
+            }
         }
-        const size_t available = std::min<size_t>(slot.byteCount, static_cast<size_t>(budget));
-        const size_t run = OrdinaryRun(slot.position, available, crEndsLine);
+        // The LF of a CR LF pair whose CR ended the last line: dropped.
+        if (crEndsLine && lastRead == CR && *position == LF) {
+            ++position;
+            --left;
+            --budget;
+            continue;
+        }
+        const size_t available = std::min<size_t>(left, static_cast<size_t>(budget));
+        const size_t run = CopyOrdinaryRun(out, position, available, crEndsLine);
         if (run > 0) {
-            CopyRun(out, slot.position, run);
             out += run;
             count += static_cast<int>(run);
             budget -= static_cast<int>(run);
-            slot.lastRead = slot.position[run - 1];
-            slot.position += run;
-            slot.byteCount = static_cast<uint16_t>(slot.byteCount - run);
+            lastRead = position[run - 1];
+            position += run;
+            left -= run;
         }
         if (run == available) {
             continue;
         }
         // A line-end character: LF, or CR where a CR ends a line.
-        const unsigned char ch = *slot.position++;
-        --slot.byteCount;
+        const unsigned char ch = *position++;
+        --left;
         --budget;
         if (ch == LF) {
-            if (slot.lastRead == CR) {
+            if (lastRead == CR) {
                 if (crEndsLine) {
                     continue;  // the LF of a CR LF pair: dropped
                 }
@@ -129,9 +143,12 @@ int16_t GetLine(KvSlot& slot, char* buffer, int16_t size) {
         }
         *out++ = ch;
         ++count;
-        slot.lastRead = ch;
+        lastRead = ch;
         break;
     }
+    slot.position = const_cast<unsigned char*>(position);
+    slot.byteCount = static_cast<uint16_t>(left);
+    slot.lastRead = lastRead;
     *out = '\0';
     return failed ? -1 : static_cast<int16_t>(count);
 }

@@ -104,14 +104,6 @@ void Initialise(const char* startupText) {
     gLibrary.initialised = true;
 }
 
-KvSlot* OpenSlot(int16_t handle) {
-    if (handle < 0 || handle >= KV_MAX_HANDLES) {
-        return nullptr;
-    }
-    KvSlot& slot = gLibrary.slots[handle];
-    return slot.systemHandle >= 0 ? &slot : nullptr;
-}
-
 int16_t Open(OpenKind kind, const char* fileName, OFSTRUCT* record, unsigned style, int mode,
              bool keepSlotOnReopen) {
     if (style & OF_READWRITE) {

@@ -69,7 +69,8 @@ void PrintTo(const LineRead& line, std::ostream* out) {
 }
 
 LineRead ReadLine(int16_t handle, int size, int mode) {
-    std::vector<char> buffer(static_cast<size_t>(std::max(size, 1)) + 2, '#');
+    static std::vector<char> buffer;
+    buffer.assign(static_cast<size_t>(std::max(size, 1)) + 2, '#');
     const int result = KVGETS(handle, buffer.data(), static_cast<int16_t>(size));
     // The count leaves out an inserted CR; a stored line is at most the
     // count plus that one CR long.

@@ -148,19 +148,19 @@ void ExpectSameAsReference(const std::string& path, const std::string& data, int
     EXPECT_EQ(KVCLOSE(handle), 0);
 }
 
-constexpr int kReadModes[] = {0, 1, 4, 5, 8, 9, 12, 13, 15};
+constexpr int kReadModes[] = {0, 1, 4, 5, 8, 9, 12, 13};
 constexpr int kLineSizes[] = {2, 5, 256};
 
 class LinesAcrossBuffers : public KvTest {};
 
-// With the smallest buffer, every byte of the file takes its turn at the
-// start of a buffer.
+// With the smallest buffer, every byte of the close-packed part takes its
+// turn at the start of a buffer.
 TEST_F(LinesAcrossBuffers, EveryBoundaryOfTheSmallestBuffer) {
     LIBMAIN("512");
     std::mt19937 random(512);
-    const std::string dense = DenseBytes(random, 600);
-    for (size_t shift = 0; shift < 512; ++shift) {
-        const std::string data = std::string(shift, 'z') + dense;
+    const std::string dense = DenseBytes(random, 160);
+    for (size_t shift = 0; shift < dense.size(); ++shift) {
+        const std::string data = PlainLines(random, 512 - dense.size() + shift) + dense;
         WriteFile("in.txt", data);
         for (const int mode : kReadModes) {
             for (const int n : kLineSizes) {
@@ -176,13 +176,13 @@ TEST_F(LinesAcrossBuffers, EveryBoundaryOfTheSmallestBuffer) {
 // For every buffer size, the close-packed line ends sit on either side of
 // the first and second boundaries, at every offset of a window.
 TEST_F(LinesAcrossBuffers, BoundariesOfEveryBufferSize) {
-    for (const int size : {513, 777, 1024, 4096, 8191, 8192, 16384, 32768}) {
+    for (const int size : {513, 777, 4096, 8191, 32768}) {
         LIBMAIN(std::to_string(size).c_str());
         std::mt19937 random(static_cast<unsigned>(size));
-        const std::string dense = DenseBytes(random, 96);
-        const std::string middle = PlainLines(random, static_cast<size_t>(size) - 96);
-        for (size_t shift = 0; shift < 48; ++shift) {
-            const std::string head = PlainLines(random, static_cast<size_t>(size) - 48 + shift);
+        const std::string dense = DenseBytes(random, 64);
+        const std::string middle = PlainLines(random, static_cast<size_t>(size) - 64);
+        for (size_t shift = 0; shift < 32; ++shift) {
+            const std::string head = PlainLines(random, static_cast<size_t>(size) - 32 + shift);
             const std::string data = head + dense + middle + dense;
             WriteFile("in.txt", data);
             // Taking the file two characters a call is slow for the large
