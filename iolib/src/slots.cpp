@@ -137,7 +137,9 @@ int16_t Open(OpenKind kind, const char* fileName, OFSTRUCT* record, unsigned sty
 
 int16_t Close(KvSlot& slot) {
     bool writeFailed = false;
-    if (slot.access == KV_ACCESS_WRITE) {
+    // A write slot without a buffer has nothing pending: flushing it would
+    // only risk an allocation that fails for nothing.
+    if (slot.access == KV_ACCESS_WRITE && slot.buffer != nullptr) {
         writeFailed = FlushStep(slot) < 0;
     }
     // A write that failed at any time since the open means the file is not

@@ -165,6 +165,14 @@ TEST_F(Failures, AFailedPositionQueryAnswersNegative) {
     EXPECT_EQ(KVCLOSE(handle), 0);
 }
 
+TEST_F(Failures, ClosingAnUnwrittenHandleNeedsNoMemory) {
+    FakeSystemScope fake;
+    FakeSystem::allocationsBeforeFailure = 0;
+    const int16_t handle = OpenWrite("empty.txt", 0);
+    EXPECT_EQ(KVCLOSE(handle), 0);
+    EXPECT_EQ(ReadFile("empty.txt"), "");
+}
+
 TEST_F(Failures, ALineReadOfSizeOneTakesNothingFromTheFile) {
     WriteFile("r.txt", "abc\n");
     FakeSystemScope fake;
