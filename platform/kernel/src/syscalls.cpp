@@ -18,8 +18,8 @@ int RealStat(const char* path, struct stat* status) {
 }
 
 constexpr SysCalls kRealCalls = {
-    RealOpen, ::read,   ::write, ::lseek, ::close,     ::fstat,   RealStat,
-    ::unlink, ::rename, ::fsync, ::flock, std::calloc, std::free, ::getcwd, ::ftruncate,
+    RealOpen, ::read,  ::write, ::lseek,     ::close,   ::fstat,  RealStat,    ::unlink,
+    ::rename, ::fsync, ::flock, std::calloc, std::free, ::getcwd, ::ftruncate,
 };
 
 // The table in force: a copy, so that a test can replace it wholesale.
