@@ -1,0 +1,250 @@
+#include "support.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "encoder/encoder.h"
+#include "kavril3.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/settings.h"
+
+namespace encoder_test {
+namespace {
+
+void RemoveTree(const std::string& path) {
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const std::string child = path + "/" + name;
+            struct stat status {};
+            if (lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                RemoveTree(child);
+            } else {
+                unlink(child.c_str());
+            }
+        }
+        closedir(dir);
+    }
+    rmdir(path.c_str());
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+    std::string pattern = ::testing::TempDir() + "encoderXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a scratch directory";
+        return;
+    }
+    path_ = name.data();
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) {
+        previous_ = cwd;
+    }
+    if (chdir(path_.c_str()) != 0) {
+        ADD_FAILURE() << "cannot enter " << path_;
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+        ADD_FAILURE() << "cannot return to " << previous_;
+    }
+    if (!path_.empty()) {
+        RemoveTree(path_);
+    }
+}
+
+std::vector<std::string> ScratchDir::Entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path_.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::string RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator() & 0xFF);
+    }
+    return bytes;
+}
+
+void Apply(const JobSetup& setup) {
+    ResetSettings();
+    ResetJobState();
+    QueueClear();
+    ClearPartTable();
+    Settings& settings = TheSettings();
+    settings.usedefaultnames = 1;
+    settings.overwriteexisting = 1;
+    settings.encodetype = setup.format;
+    settings.encodemethod = static_cast<int16_t>(static_cast<int>(setup.method) + 181);
+    settings.encodecrlf = setup.crlf ? EOL_CRLF : EOL_LF;
+    settings.encodechecksum = setup.checksum ? 1 : 0;
+    settings.encodeoutputsize = setup.limit;
+    Job().operation = codec::Operation::Encode;
+}
+
+int RunEncode(const std::string& name, int interactive) {
+    const int16_t input = KVLOPEN(name.c_str(), OF_READ, 0);
+    if (input < 0) {
+        ADD_FAILURE() << "cannot open " << name;
+        return -100;
+    }
+    SetText(Job().inputPath, name.c_str());
+    Job().cancelRequested = false;
+    return encoder::EncodeJob(nullptr, input, interactive);
+}
+
+std::string AlphabetOf(codec::CodeMethod method) {
+    switch (method) {
+        case codec::CodeMethod::UU: {
+            std::string uu = "`";
+            for (char c = 0x21; c <= 0x5F; ++c) {
+                uu += c;
+            }
+            return uu;
+        }
+        case codec::CodeMethod::XX:
+            return "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        case codec::CodeMethod::MIME:
+            return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        case codec::CodeMethod::BinHex:
+            return "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
+        default:
+            return "";
+    }
+}
+
+std::string SixBits(const std::string& bytes, const std::string& alphabet) {
+    std::vector<int> bits;
+    for (const char c : bytes) {
+        for (int k = 7; k >= 0; --k) {
+            bits.push_back((static_cast<unsigned char>(c) >> k) & 1);
+        }
+    }
+    while (bits.size() % 6 != 0) {
+        bits.push_back(0);
+    }
+    std::string text;
+    for (size_t i = 0; i < bits.size(); i += 6) {
+        int value = 0;
+        for (size_t k = 0; k < 6; ++k) {
+            value = value * 2 + bits[i + k];
+        }
+        text += alphabet[static_cast<size_t>(value)];
+    }
+    return text;
+}
+
+std::string ReferenceLine(codec::CodeMethod method, const std::string& bytes) {
+    const std::string alphabet = AlphabetOf(method);
+    std::string line = SixBits(bytes, alphabet);
+    if (method == codec::CodeMethod::MIME) {
+        while (line.size() % 4 != 0) {
+            line += '=';
+        }
+        return line;
+    }
+    return alphabet[bytes.size() & 0x3F] + line;
+}
+
+std::vector<std::string> ReferenceLines(codec::CodeMethod method, const std::string& input) {
+    std::vector<std::string> lines;
+    for (size_t offset = 0; offset < input.size(); offset += 45) {
+        lines.push_back(ReferenceLine(method, input.substr(offset, 45)));
+    }
+    return lines;
+}
+
+uint16_t ReferenceSumR(const std::string& text) {
+    unsigned sum = 0;
+    for (const char c : text) {
+        sum = (sum >> 1) + ((sum & 1) << 15);
+        sum = (sum + static_cast<unsigned char>(c)) & 0xFFFF;
+    }
+    return static_cast<uint16_t>(sum);
+}
+
+uint16_t ReferenceCrc(const std::string& bytes) {
+    unsigned crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned>(static_cast<unsigned char>(c)) << 8;
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+        }
+    }
+    return static_cast<uint16_t>(crc);
+}
+
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+int Shell(const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, got);
+    }
+    const int status = pclose(pipe);
+    if (output != nullptr) {
+        *output = text;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace encoder_test
