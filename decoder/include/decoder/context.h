@@ -31,9 +31,12 @@ inline constexpr char UNKNOWN_NAME[] = "DontKnow.Yet";
 // errorText: 331 characters and a NUL.
 inline constexpr int ERROR_TEXT_SIZE = 332;
 
-// The most bytes one UU, XX or MIME line decodes to; an output buffer of a
-// line decoder holds at least this many.
-inline constexpr int DECODED_LINE_MAX = 63;
+// The most bytes one data line decodes to; an output buffer of a line
+// decoder holds at least this many. A UU or XX line says how many it carries
+// (at most 63); a MIME line carries three bytes for every four characters, so
+// one that fills the line buffer carries 190.
+inline constexpr int DECODED_LINE_MAX = (LINE_BUFFER_SIZE - 1) * 3 / 4;
+static_assert(DECODED_LINE_MAX >= 63);
 
 // The states of the decode job, with the numbers they are stored as. The
 // names are shown to the user as they stand.

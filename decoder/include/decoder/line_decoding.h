@@ -16,7 +16,8 @@ struct PartRecord;
 
 namespace decoder {
 
-// Decodes `line` into `out` and answers the number of bytes stored (0 to 63),
+// Decodes `line` into `out` and answers the number of bytes stored (up to
+// 63 for UU and XX, up to DECODED_LINE_MAX for a long MIME line),
 // or -1 with errorText set when the line is rejected: for UU and XX "# of
 // chars per line indicated as < 0.", "# of indicated chars in line does not
 // match actual data present.", "Invalid encoded data byte (0x%x)."; for MIME
@@ -45,7 +46,7 @@ int DecodeTextLineInto(DecodeContext& context, LineBuffer& line, uint8_t* out, P
 template <std::size_t N>
 int DecodeTextLine(DecodeContext& context, LineBuffer& line, uint8_t (&out)[N], PartRecord& record,
                    bool force) {
-    static_assert(N >= DECODED_LINE_MAX, "a decoded line needs 63 bytes");
+    static_assert(N >= DECODED_LINE_MAX, "a decoded line needs DECODED_LINE_MAX bytes");
     return detail::DecodeTextLineInto(context, line, out, record, force);
 }
 

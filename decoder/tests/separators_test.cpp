@@ -1,0 +1,130 @@
+// The separator of every format, and the begin line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codec/checksums.h"
+#include "codec/file_formats.h"
+#include "decoder/headers.h"
+#include "decoder/input_lines.h"
+#include "decoder/names.h"
+#include "decoder_test_support.h"
+#include "shellcore/jobstate.h"
+
+namespace decoder {
+namespace {
+
+using decoder_test::DecoderTest;
+using decoder_test::Fill;
+using decoder_test::InputFile;
+
+constexpr const char* GENERAL = "BEGIN --- cut here ---\r";  // every format's fallback
+constexpr const char* CUT_ONLY = "BEGIN cut here\r";         // no "--"
+constexpr const char* PART_ONLY = "BEGIN part 1\r";
+constexpr const char* BLANK = "  \r";
+constexpr const char* DASHES = "----- Cut Here -----\r";
+constexpr const char* DATA = "M````\r";
+
+struct SeparatorCase {
+    int format;
+    const char* line;
+    bool separator;
+};
+
+class IsSeparatorTest : public DecoderTest, public ::testing::WithParamInterface<SeparatorCase> {};
+
+TEST_P(IsSeparatorTest, ByFormat) {
+    const SeparatorCase& c = GetParam();
+    SetFormat(c.format);
+    InputFile input("");
+    LineBuffer line;
+    Fill(line, c.line);
+    EXPECT_EQ(IsSeparator(context, line, input.handle()), c.separator)
+        << codec::FormatName(c.format) << ": " << c.line;
+}
+
+std::vector<SeparatorCase> SeparatorCases() {
+    std::vector<SeparatorCase> cases;
+    for (int format = 0; format < codec::FORMAT_COUNT; ++format) {
+        const bool none = format == 3 || format == 5 || format == 10 || format == 13 ||
+                          format == 19 || format == 20;
+        const bool beginCutOrPart = format == 4 || format == 6 || format == 7 || format == 9 ||
+                                    format == 11 || format == 12 || format == 14 || format == 15;
+        cases.push_back({format, GENERAL, true});
+        cases.push_back({format, DATA, none});
+        cases.push_back({format, CUT_ONLY, none || beginCutOrPart});
+        cases.push_back({format, PART_ONLY, none || beginCutOrPart});
+        cases.push_back({format, BLANK, none || format == 8});
+        cases.push_back({format, DASHES, none || format == 18});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, IsSeparatorTest, ::testing::ValuesIn(SeparatorCases()));
+
+TEST_F(DecoderTest, BitftpSeparatorPassesTheAlphabetLine) {
+    SetFormat(codec::FORMAT_BITFTP);
+    InputFile input(
+        "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\r\n\r\nh0\r\n");
+    LineBuffer line;
+    Fill(line, "The following line should contain ASCII characters 0x20-0x5F\r");
+    context.lineNumber = 4;
+    EXPECT_TRUE(IsSeparator(context, line, input.handle()));
+    EXPECT_EQ(context.lineNumber, 5);
+    EXPECT_EQ(std::string(line),
+              "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\r");
+    EXPECT_EQ(input.NextLine(), "\r");
+}
+
+TEST_F(DecoderTest, GeneralSeparatorLooksBehindTheFirstFiveCharacters) {
+    SetFormat(codec::FORMAT_XMITBIN);
+    InputFile input("");
+    LineBuffer line;
+    Fill(line, "BEGIN--cut here\r");
+    EXPECT_TRUE(IsSeparator(context, line, input.handle()));
+    Fill(line, "BEGIX--cut here\r");
+    EXPECT_FALSE(IsSeparator(context, line, input.handle()));
+}
+
+struct BeginCase {
+    const char* line;
+    bool begin;
+    const char* name;
+};
+
+class ParseBeginLineTest : public DecoderTest, public ::testing::WithParamInterface<BeginCase> {};
+
+TEST_P(ParseBeginLineTest, TakesTheName) {
+    NameBuffer name;
+    SetName(name, "before");
+    EXPECT_EQ(ParseBeginLine(context, GetParam().line, name), GetParam().begin);
+    EXPECT_STREQ(name, GetParam().name);
+    EXPECT_EQ(context.nameFromHeader, GetParam().begin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseBeginLineTest,
+    ::testing::Values(
+        BeginCase{"begin 644 x.zip\r", true, "x.zip"}, BeginCase{"begin\t 755\tx y\n", true, "x"},
+        BeginCase{"begin 644x.zip\r", true, "x.zip"}, BeginCase{"begin 644\r", true, ""},
+        BeginCase{"begin 644 \r", true, ""}, BeginCase{"begin 644", false, UNKNOWN_NAME},
+        BeginCase{"begin 644  ", false, UNKNOWN_NAME},
+        BeginCase{"begin x.zip\r", false, UNKNOWN_NAME}, BeginCase{"begin\r", false, UNKNOWN_NAME},
+        BeginCase{"*begin x.zip\r", true, "x.zip"}, BeginCase{"*begin 644 x.zip\r", true, "644"},
+        BeginCase{"Begin 644 x.zip\r", false, UNKNOWN_NAME},
+        BeginCase{"begin 644 ../../etc/passwd\n", true, "../../etc/passwd"}));
+
+TEST_F(DecoderTest, BeginLineIsSteppedIntoTheCurrentRecord) {
+    SetCurrentPart(2);
+    NameBuffer name;
+    ASSERT_TRUE(ParseBeginLine(context, "begin 644 x\r", name));
+    // "begin 644 x" and one LF, as the encoder steps its begin line.
+    codec::EncodeSums sums;
+    codec::SumSectionLine(sums, "begin 644 x");
+    EXPECT_EQ(PartAt(2).actualSum, sums.sectionSum);
+    EXPECT_EQ(PartAt(2).actualSize, sums.sectionSize);
+    EXPECT_EQ(PartAt(1).actualSize, 0);
+}
+
+}  // namespace
+}  // namespace decoder
