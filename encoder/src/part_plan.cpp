@@ -22,15 +22,14 @@ int64_t HeaderLength(const EncodeContext& ctx, const char* heldName, int part, i
     return WritePartHeader(scratch, heldName, part, total);
 }
 
-// The trailer with every number that is not known yet at its widest: a sum of
+// The trailer with every number that is not known yet at its widest: sums of
 // five digits and a section as large as the whole part may be.
 int64_t TrailerBound(const EncodeContext& ctx, const char* name, int part, int total,
                      int32_t sizeLimit) {
     EncodeContext scratch = ctx;
     scratch.out = &Counter();
-    scratch.sums.sectionSum = std::numeric_limits<uint16_t>::max();
+    scratch.widestSums = true;
     scratch.sums.sectionSize = sizeLimit > 0 ? sizeLimit : 0;
-    scratch.sums.entireSum = std::numeric_limits<uint16_t>::max();
     return WritePartTrailer(scratch, part, total, name);
 }
 

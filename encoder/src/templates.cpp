@@ -296,12 +296,15 @@ int32_t WritePartTrailer(EncodeContext& ctx, int part, int total, const char* na
         if (part != total) {
             n += PutText(ctx, e);
         }
-        n += PutFormat(ctx, "sum -r/size %u/%ld section (from ", unsigned{ctx.sums.sectionSum},
+        const unsigned widest = 0xFFFF;
+        n += PutFormat(ctx, "sum -r/size %u/%ld section (from ",
+                       ctx.widestSums ? widest : unsigned{ctx.sums.sectionSum},
                        static_cast<long>(ctx.sums.sectionSize));
         n += PutFormat(ctx, "%s%s", RangeText(part, total), e);
         if (part == total) {
             n += PutFormat(ctx, "sum -r/size %u/%ld entire input file%s",
-                           unsigned{ctx.sums.entireSum}, static_cast<long>(ctx.sums.inputSize), e);
+                           ctx.widestSums ? widest : unsigned{ctx.sums.entireSum},
+                           static_cast<long>(ctx.sums.inputSize), e);
         }
     }
     const int32_t lines = FormatTrailer(ctx, name, part, total);

@@ -183,8 +183,8 @@ std::string ExpectedPartName(const std::string& name, CodeMethod method, int par
     return Stem(name).substr(0, 6) + std::to_string(part) + extension;
 }
 
-PostingReport CheckPosting(const JobSetup& setup, const std::string& name,
-                           const std::string& input) {
+PostingReport CheckPosting(const JobSetup& setup, const std::string& name, const std::string& input,
+                           bool dataMayEndEarly) {
     PostingReport report;
     // The parts are the files named for them, 1 to P, and nothing else.
     int total = 0;
@@ -250,7 +250,7 @@ PostingReport CheckPosting(const JobSetup& setup, const std::string& name,
         }
         expected += ExpectedTrailer(setup.format, words);
         EXPECT_EQ(text, expected) << file;
-        if (!last) {
+        if (!last && !dataMayEndEarly) {
             EXPECT_LT(next, lines.size())
                 << "part " << p << " of " << total << " took the last data line";
         }

@@ -36,8 +36,9 @@ struct PostingReport {
 
 // Checks the output of a UU or XX job on `input` (named `name`) in the
 // current directory, part by part, with GoogleTest assertions; the number of
-// parts is the number of files the job made. Returns what it found.
-PostingReport CheckPosting(const JobSetup& setup, const std::string& name,
-                           const std::string& input);
+// parts is the number of files the job made. Unless `dataMayEndEarly`, a
+// part before the last never holds the last data line. Returns what it found.
+PostingReport CheckPosting(const JobSetup& setup, const std::string& name, const std::string& input,
+                           bool dataMayEndEarly = false);
 
 }  // namespace encoder_test

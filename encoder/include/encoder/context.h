@@ -31,6 +31,9 @@ struct EncodeContext {
     bool firstOfBatch = true;
     bool lastOfBatch = true;
     codec::EncodeSums sums;
+    // The checksum lines show 65535 for every sum: a trailer measured before
+    // its sums are known is then as long as it can ever be.
+    bool widestSums = false;
     BinHexStream binhex;
     OutputWriter* out = nullptr;
 };

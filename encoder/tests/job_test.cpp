@@ -1,0 +1,291 @@
+// The encode job as the shell sees it: output names, results, the part table,
+// files closed and cleaned up, read and write failures through the system
+// call seam, inputs whose size is not what the platform said, and names that
+// must not break the text they go into.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "encoder/encoder.h"
+#include "encoder/templates.h"
+#include "kavril3.h"
+#include "platform/syscalls.h"
+#include "posting.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/settings.h"
+#include "support.h"
+
+namespace encoder_test {
+namespace {
+
+using codec::CodeMethod;
+
+bool AllHandlesFree() {
+    for (int h = 0; h < KV_MAX_HANDLES; ++h) {
+        if (KVTEST()[h].systemHandle != -1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct NameCase {
+    const char* input;
+    const char* override;
+    CodeMethod method;
+    int part;
+    int total;
+    const char* expected;
+};
+
+TEST(PartNames, SingleAndNumberedNames) {
+    const NameCase cases[] = {
+        {"PICTURES.ZIP", "", CodeMethod::UU, 1, 1, "PICTURES.uue"},
+        {"PICTURES.ZIP", "", CodeMethod::UU, 1, 12, "PICTUR1.uue"},
+        {"PICTURES.ZIP", "", CodeMethod::UU, 12, 12, "PICTUR12.uue"},
+        {"AB.EXE", "", CodeMethod::XX, 1, 3, "AB1.xxe"},
+        {"AB.EXE", "", CodeMethod::MIME, 1, 1, "AB.mme"},
+        {"AB.EXE", "", CodeMethod::BinHex, 1, 1, "AB.hqx"},
+        {"A.TAR.GZ", "", CodeMethod::UU, 1, 1, "A.uue"},
+        {"NODOT", "", CodeMethod::UU, 1, 1, "NODOT.uue"},
+        {"NODOT", "", CodeMethod::XX, 2, 5, "NODOT2.xxe"},
+        {"NAME.EXT", "/out/SEND.TXT", CodeMethod::UU, 1, 1, "/out/SEND.TXT"},
+        {"NAME.EXT", "/out/SEND.TXT", CodeMethod::UU, 3, 4, "/out/SEND3.uue"},
+        {"NAME.EXT", "/o.d/LONGERNAME", CodeMethod::UU, 10, 11, "/o.d/LONGER10.uue"},
+    };
+    for (const NameCase& c : cases) {
+        ResetJobState();
+        SetText(Job().outputOverride, c.override);
+        char out[PATH_TEXT_SIZE];
+        encoder::BuildPartName(c.input, out, c.method, c.part, c.total);
+        EXPECT_STREQ(out, c.expected) << c.input << " " << c.part << "/" << c.total;
+    }
+    ResetJobState();
+}
+
+TEST(PartNames, ALongNameKeepsItsExtensionAndNeverNamesTheInput) {
+    ResetJobState();
+    const std::string input(128, 'n');
+    char out[PATH_TEXT_SIZE];
+    encoder::BuildPartName(input.c_str(), out, CodeMethod::UU, 1, 1);
+    EXPECT_EQ(std::string(out), std::string(124, 'n') + ".uue");
+}
+
+TEST(Results, NoFormatChosenWritesNothingAndClosesTheInput) {
+    ScratchDir dir;
+    Apply({0, CodeMethod::UU, true, false, 60000});
+    WriteFile("NAME.EXT", "abc");
+    EXPECT_EQ(RunEncode("NAME.EXT"), -1);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+    EXPECT_TRUE(AllHandlesFree());
+}
+
+TEST(Results, DoneLeavesThePartTableAndNoOpenHandle) {
+    ScratchDir dir;
+    Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
+    WriteFile("NAME.EXT", RandomBytes(10000, 1));
+    ASSERT_EQ(RunEncode("NAME.EXT"), 0);
+    const int total = Job().partCount;
+    ASSERT_GE(total, 3);
+    for (int k = 1; k <= total; ++k) {
+        EXPECT_EQ(PartAt(k).part, k);
+        EXPECT_STREQ(PartAt(k).path,
+                     ExpectedPartName("NAME.EXT", CodeMethod::UU, k, total).c_str());
+    }
+    EXPECT_EQ(PartAt(total + 1).part, 0);
+    EXPECT_EQ(Job().fileFormat, codec::FORMAT_SIMTEL);
+    EXPECT_EQ(Job().codeMethod, CodeMethod::UU);
+    EXPECT_STREQ(Job().outputPath,
+                 ExpectedPartName("NAME.EXT", CodeMethod::UU, total, total).c_str());
+    EXPECT_TRUE(AllHandlesFree());
+}
+
+TEST(Results, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("out", 0700), 0);
+    Apply({codec::FORMAT_X_FILE, CodeMethod::UU, true, false, 4500});
+    SetText(Job().outputOverride, "out/SEND.TXT");
+    const std::string input = RandomBytes(10000, 2);
+    WriteFile("NAME.EXT", input);
+    ASSERT_EQ(RunEncode("NAME.EXT", 1), 0);
+    const int total = Job().partCount;
+    for (int k = 1; k <= total; ++k) {
+        EXPECT_TRUE(Exists("out/SEND" + std::to_string(k) + ".uue"));
+        EXPECT_EQ(std::string(PartAt(k).path), "out/SEND" + std::to_string(k) + ".uue");
+    }
+    // The records name the very files, so cleanup takes these and nothing beside the input.
+    WriteFile("SEND1.uue", "not ours");
+    RemovePartFiles();
+    EXPECT_EQ(ReadFile("SEND1.uue"), "not ours");
+    EXPECT_FALSE(Exists("out/SEND1.uue"));
+}
+
+TEST(Results, UnknownMethodSettingEncodesUu) {
+    ScratchDir dir;
+    Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, false, false, 60000});
+    TheSettings().encodemethod = 181;
+    WriteFile("A.B", "abc");
+    ASSERT_EQ(RunEncode("A.B"), 0);
+    EXPECT_EQ(ReadFile("A.uue"), "begin 644 A.B\n#86)C\n`\nend\n");
+}
+
+// --- Failures of the system ---------------------------------------------------
+
+int gFailFd = -1;
+int gCallsBeforeFailure = 0;
+
+ssize_t FailingRead(int fd, void* buffer, size_t count) {
+    if (fd == gFailFd && gCallsBeforeFailure-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return platform::RealSysCalls().read(fd, buffer, count);
+}
+
+ssize_t FullDiskWrite(int fd, const void* buffer, size_t count) {
+    if (fd != gFailFd && gCallsBeforeFailure-- <= 0) {
+        errno = ENOSPC;
+        return count > 1 ? static_cast<ssize_t>(count / 2) : -1;
+    }
+    return platform::RealSysCalls().write(fd, buffer, count);
+}
+
+off_t gReportedSize = 0;
+
+int LyingFstat(int fd, struct stat* status) {
+    const int result = platform::RealSysCalls().fstat(fd, status);
+    if (fd == gFailFd && result == 0) {
+        status->st_size = gReportedSize;
+    }
+    return result;
+}
+
+// Runs the job with the system call table `calls` in force from the moment
+// the input is open.
+int RunWithCalls(const std::string& name, platform::SysCalls calls) {
+    const int16_t input = KVLOPEN(name.c_str(), OF_READ, 0);
+    EXPECT_GE(input, 0);
+    gFailFd = KVFDTONORMFD(input);
+    SetText(Job().inputPath, name.c_str());
+    platform::ScopedSysCalls scoped(calls);
+    return encoder::EncodeJob(nullptr, input, 0);
+}
+
+class ReadFailure : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(ReadFailure, EndsTheJobAndLeavesNothing) {
+    ScratchDir dir;
+    Apply({GetParam(), CodeMethod::UU, true, false, 4500});
+    WriteFile("NAME.EXT", RandomBytes(100000, 3));
+    platform::SysCalls calls = platform::RealSysCalls();
+    calls.read = FailingRead;
+    gCallsBeforeFailure = 3;  // after a few parts are written
+    EXPECT_EQ(RunWithCalls("NAME.EXT", calls), -2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+    EXPECT_TRUE(AllHandlesFree());
+    EXPECT_FALSE(encoder::Batch().outputOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ReadFailure,
+                         ::testing::Values(codec::FORMAT_SINGLE_FILE, codec::FORMAT_SIMTEL));
+
+class WriteFailure : public ::testing::TestWithParam<std::tuple<int16_t, CodeMethod, int>> {};
+
+// A full disk never ends as a finished job with a cut file.
+TEST_P(WriteFailure, EndsTheJobAndRemovesTheOutput) {
+    const auto [format, method, writesBefore] = GetParam();
+    ScratchDir dir;
+    Apply({format, method, true, false, 4500});
+    WriteFile("NAME.EXT", RandomBytes(100000, 4));
+    platform::SysCalls calls = platform::RealSysCalls();
+    calls.write = FullDiskWrite;
+    gCallsBeforeFailure = writesBefore;
+    EXPECT_EQ(RunWithCalls("NAME.EXT", calls), -2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+    EXPECT_TRUE(AllHandlesFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFailure,
+    ::testing::Values(std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::UU, 0),
+                      std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::UU, 5),
+                      std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, 3),
+                      std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, 3),
+                      std::make_tuple(codec::FORMAT_SIMTEL, CodeMethod::UU, 0),
+                      std::make_tuple(codec::FORMAT_SIMTEL, CodeMethod::XX, 7)));
+
+// The parts are counted from the size the platform gives; an input that
+// holds more than that cannot be split as announced and is refused.
+TEST(InputSize, MoreBytesThanTheSizeSaidIsARefusal) {
+    ScratchDir dir;
+    Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
+    WriteFile("NAME.EXT", RandomBytes(20000, 5));
+    platform::SysCalls calls = platform::RealSysCalls();
+    calls.fstat = LyingFstat;
+    gReportedSize = 9000;
+    EXPECT_EQ(RunWithCalls("NAME.EXT", calls), -2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+}
+
+// Fewer bytes than the size said: the parts announced are all written, the
+// data closed in the last one.
+TEST(InputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
+    ScratchDir dir;
+    const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, false, false, 4500};
+    Apply(setup);
+    const std::string input = RandomBytes(3000, 6);
+    WriteFile("NAME.EXT", input);
+    platform::SysCalls calls = platform::RealSysCalls();
+    calls.fstat = LyingFstat;
+    gReportedSize = 20000;
+    ASSERT_EQ(RunWithCalls("NAME.EXT", calls), 0);
+    EXPECT_GE(Job().partCount, 4);
+    const PostingReport report = CheckPosting(setup, "NAME.EXT", input, true);
+    EXPECT_EQ(report.parts, Job().partCount);
+}
+
+// --- Names in the text ---------------------------------------------------------
+
+TEST(Names, ControlCharactersNeverReachTheText) {
+    char out[64];
+    encoder::TextName("a\nb\rc\x7f\x01.zip", out, sizeof out);
+    EXPECT_STREQ(out, "a?b?c??.zip");
+    ScratchDir dir;
+    Apply({codec::FORMAT_ALT_BINARIES_1, CodeMethod::UU, false, false, 4500});
+    const std::string name = "x\nEnd_of_Section\n.zip";
+    WriteFile(name, "abc");
+    ASSERT_EQ(RunEncode(name), 0);
+    const std::string text = ReadFile("x\nEnd_of_Section\n.uue");
+    EXPECT_EQ(text.rfind("Subject: x?End_of_Section?.zip (1/1)\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nbegin 644 x?End_of_Section?.zip\n"), std::string::npos);
+}
+
+struct WordCase {
+    const char* word;
+    const char* expected;
+};
+
+TEST(Names, ShellWordsAreTakenLiterally) {
+    const WordCase cases[] = {
+        {"NAME.EXT", "NAME.EXT"},
+        {"a-b_c+d,e@f%g:h=i", "a-b_c+d,e@f%g:h=i"},
+        {"my file.zip", "'my file.zip'"},
+        {"it's", "'it'\\''s'"},
+        {"$(rm -rf ~)", "'$(rm -rf ~)'"},
+        {"`x`;y|z&", "'`x`;y|z&'"},
+        {"~user", "'~user'"},
+        {"", "''"},
+    };
+    for (const WordCase& c : cases) {
+        char out[128];
+        ASSERT_TRUE(encoder::ShellWord(c.word, out, sizeof out)) << c.word;
+        EXPECT_STREQ(out, c.expected);
+    }
+    char small[4];
+    EXPECT_FALSE(encoder::ShellWord("abcdef", small, sizeof small));
+}
+
+}  // namespace
+}  // namespace encoder_test

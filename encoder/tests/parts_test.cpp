@@ -1,0 +1,170 @@
+// Part counting and splitting: the parts written are always parts 1 to P,
+// each announced as one of P, the data closed in part P, no part above the
+// limit, no part emptier than it need be, never more than 99; at every size
+// around the point where one more part is needed, with long names, and at the
+// step from 99 to 100 parts.
+#include <gtest/gtest.h>
+
+#include "codec/file_formats.h"
+#include "posting.h"
+#include "shellcore/jobstate.h"
+#include "support.h"
+
+namespace encoder_test {
+namespace {
+
+using codec::CodeMethod;
+
+struct SweepCase {
+    const char* label;
+    JobSetup setup;
+    std::string name;
+    int maxParts;  // sweep until the job needs this many parts
+};
+
+// Runs one job; returns the number of parts (0 when it failed).
+int PartsFor(const JobSetup& setup, const std::string& name, const std::string& input) {
+    Apply(setup);
+    WriteFile(name, input);
+    const int result = RunEncode(name);
+    EXPECT_EQ(result, 0) << input.size();
+    return result == 0 ? Job().partCount : 0;
+}
+
+void CheckSound(const JobSetup& setup, const std::string& name, const std::string& input) {
+    const PostingReport report = CheckPosting(setup, name, input);
+    const size_t fullLine = 61 + (setup.crlf ? 2 : 1);
+    for (size_t p = 0; p < report.sizes.size(); ++p) {
+        EXPECT_LE(report.sizes[p], static_cast<size_t>(setup.limit))
+            << "part " << p + 1 << " of " << report.parts << ", input " << input.size();
+        // A part before the last two could not have taken one more line:
+        // only the widths of the numbers in its trailer stand between.
+        if (p + 2 < report.sizes.size()) {
+            EXPECT_GT(report.sizes[p] + fullLine + 12, static_cast<size_t>(setup.limit))
+                << "part " << p + 1 << " of " << report.parts << " is not full";
+        }
+    }
+    EXPECT_EQ(report.parts, Job().partCount);
+}
+
+class PartBoundaries : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(PartBoundaries, EverySizeAroundEachNewPartSplitsSoundly) {
+    const SweepCase& c = GetParam();
+    const std::string data = RandomBytes(200000, 77);
+    int previous = 1;
+    int transitions = 0;
+    for (size_t size = 0; previous < c.maxParts; size += 45) {
+        ScratchDir coarse;
+        const int parts = PartsFor(c.setup, c.name, data.substr(0, size));
+        ASSERT_GE(parts, previous) << "fewer parts for more input at " << size;
+        if (parts == previous) {
+            continue;
+        }
+        // One more part from here: every byte around the step, each split
+        // checked in full.
+        ++transitions;
+        for (size_t exact = size - 46; exact <= size + 1; ++exact) {
+            ScratchDir fine;
+            const std::string input = data.substr(0, exact);
+            PartsFor(c.setup, c.name, input);
+            CheckSound(c.setup, c.name, input);
+        }
+        previous = parts;
+    }
+    EXPECT_GE(transitions, c.maxParts - 1);
+}
+
+std::vector<SweepCase> SweepCases() {
+    const std::string longName = std::string(100, 'L') + ".BIN";
+    return {
+        {"SimTelUuCrLfSums",
+         {codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500},
+         "NAME.EXT",
+         11},
+        {"SharUuLf", {codec::FORMAT_SHAR, CodeMethod::UU, false, false, 4500}, "NAME.EXT", 11},
+        {"AltBinaries1XxLongName",
+         {codec::FORMAT_ALT_BINARIES_1, CodeMethod::XX, true, true, 4500},
+         longName,
+         4},
+        {"XmitBinUuLongName",
+         {codec::FORMAT_XMITBIN, CodeMethod::UU, true, false, 4500},
+         std::string(120, 'x'),
+         4},
+        {"CompBinariesUuLf",
+         {codec::FORMAT_COMP_BINARIES, CodeMethod::UU, false, false, 10000},
+         "LONGNAME.ZIP",
+         4},
+        {"BitftpUuCrLfSums",
+         {codec::FORMAT_BITFTP, CodeMethod::UU, true, true, 4500},
+         "NAME.EXT",
+         4},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PartBoundaries, ::testing::ValuesIn(SweepCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The largest input that fits 99 parts is written in 99; one byte more is
+// refused before any file is made.
+TEST(PartLimit, NinetyNinePartsAndNotOneMore) {
+    const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500};
+    const std::string data = RandomBytes(400000, 99);
+    size_t fits = 0;
+    size_t refused = data.size();
+    {
+        ScratchDir dir;
+        Apply(setup);
+        WriteFile("NAME.EXT", data);
+        ASSERT_EQ(RunEncode("NAME.EXT"), -2);
+    }
+    while (refused - fits > 1) {
+        const size_t middle = (fits + refused) / 2;
+        ScratchDir dir;
+        Apply(setup);
+        WriteFile("NAME.EXT", data.substr(0, middle));
+        (RunEncode("NAME.EXT") == 0 ? fits : refused) = middle;
+    }
+    {
+        ScratchDir dir;
+        const std::string input = data.substr(0, fits);
+        EXPECT_EQ(PartsFor(setup, "NAME.EXT", input), 99);
+        CheckSound(setup, "NAME.EXT", input);
+    }
+    ScratchDir dir;
+    Apply(setup);
+    WriteFile("NAME.EXT", data.substr(0, refused));
+    EXPECT_EQ(RunEncode("NAME.EXT"), -2);
+    EXPECT_GE(Job().partCount, 100);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+    for (int k = 1; k <= MAX_PARTS; ++k) {
+        EXPECT_EQ(PartAt(k).path[0], '\0');
+    }
+}
+
+TEST(PartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
+    ScratchDir dir;
+    Apply({codec::FORMAT_SHAR, CodeMethod::UU, false, false, 300});
+    WriteFile("NAME.EXT", "abc");
+    EXPECT_EQ(RunEncode("NAME.EXT"), -2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+}
+
+TEST(PartLimit, HugeInputsCountWithoutOverflow) {
+    ScratchDir dir;
+    Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500});
+    // A sparse file of 2 GiB - 1: counted, refused, never read.
+    {
+        FILE* file = std::fopen("HUGE.BIN", "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseeko(file, 2147483646, SEEK_SET), 0);
+        std::fputc(0, file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(RunEncode("HUGE.BIN"), -2);
+    EXPECT_GT(Job().partCount, 99);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"HUGE.BIN"});
+}
+
+}  // namespace
+}  // namespace encoder_test
