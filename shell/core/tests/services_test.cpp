@@ -268,9 +268,10 @@ TEST(WaitCursor, ShowsTheHourglassAndPutsTheOldCursorBack) {
     EndWaitCursor();
     EXPECT_EQ(CurrentCursor(), arrow);
     // Forgotten after use: a second End changes nothing.
-    SetCursor(nullptr);
+    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+    SetCursor(cross);
     EndWaitCursor();
-    EXPECT_EQ(CurrentCursor(), nullptr);
+    EXPECT_EQ(CurrentCursor(), cross);
     // A second Begin does not make the hourglass the cursor to return to.
     SetCursor(arrow);
     BeginWaitCursor();
