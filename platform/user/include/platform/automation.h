@@ -128,6 +128,11 @@ BOOL DropFiles(HWND window, const std::vector<std::string>& paths, POINT point =
 // such item or it is greyed or disabled (nothing happens then).
 BOOL ChooseMenuItem(HWND window, UINT id, bool systemMenu = false);
 
+// Closes the window's top-level window as the desktop's close box does (Qt
+// is asked to close it), which posts WM_SYSCOMMAND with SC_CLOSE. FALSE for
+// an unknown window.
+BOOL CloseFromDesktop(HWND window);
+
 // Asks the end-of-session question as the desktop's session manager does:
 // WM_QUERYENDSESSION to each top-level window until one refuses, then
 // WM_ENDSESSION (wParam TRUE when all agreed) to those that were asked.

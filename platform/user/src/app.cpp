@@ -1,0 +1,164 @@
+// The program entry helper, the lazily made Qt application and the choice
+// between a desktop and the console behaviour.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "layer.h"
+#include "platform/automation.h"
+
+namespace platform::user {
+namespace {
+
+struct ProgramState {
+    std::string programName = "tressil";
+    std::string commandLine;
+    char* qtArgv[2] = {nullptr, nullptr};
+    int qtArgc = 1;
+    QApplication* app = nullptr;
+    int consoleMode = -1;  // unknown until asked
+};
+
+ProgramState& Program() {
+    static ProgramState state;
+    return state;
+}
+
+bool NonEmpty(const char* value) {
+    return value != nullptr && value[0] != '\0';
+}
+
+bool HasDisplay() {
+    return NonEmpty(getenv("DISPLAY")) || NonEmpty(getenv("WAYLAND_DISPLAY"));
+}
+
+// The platform plugin named by QT_QPA_PLATFORM, without its options.
+std::string RequestedPlatform() {
+    const char* value = getenv("QT_QPA_PLATFORM");
+    if (!NonEmpty(value)) {
+        return {};
+    }
+    std::string name(value);
+    return name.substr(0, name.find(':'));
+}
+
+bool IsHeadlessPlatform(const std::string& name) {
+    return name == "offscreen" || name == "minimal";
+}
+
+// The offscreen platform says so whenever a window asks for something it
+// cannot do (size hints, activation); in the console that is noise.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        return;
+    }
+    if (type == QtWarningMsg &&
+        ((context.category != nullptr && std::strncmp(context.category, "qt.", 3) == 0) ||
+         message.startsWith(QLatin1String("This plugin does not support")) ||
+         message.startsWith(QLatin1String("QStandardPaths:")))) {
+        return;
+    }
+    std::string text = message.toStdString();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (type == QtFatalMsg) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+QApplication* ExistingApplication() {
+    return Program().app;
+}
+
+QApplication* EnsureApplication() {
+    ProgramState& state = Program();
+    if (state.app != nullptr) {
+        return state.app;
+    }
+    if (QApplication* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        state.app = existing;
+        return existing;
+    }
+    std::string platform = RequestedPlatform();
+    if (!HasDisplay() && (platform.empty() || platform == "xcb" || platform == "wayland")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    if (IsConsoleMode()) {
+        qInstallMessageHandler(QuietMessages);
+    }
+    // Qt gets the program's name only, so that no program option is taken
+    // for one of Qt's.
+    state.qtArgv[0] = state.programName.data();
+    state.app = new QApplication(state.qtArgc, state.qtArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(state.app, &QGuiApplication::commitDataRequest, state.app,
+                     [](QSessionManager& manager) {
+                         if (!platform::automation::QueryEndSession()) {
+                             manager.cancel();
+                         }
+                     });
+    state.consoleMode = IsHeadlessPlatform(QGuiApplication::platformName().toStdString()) ? 1 : 0;
+    return state.app;
+}
+
+QString ToQt(const char* text) {
+    return text == nullptr ? QString() : QString::fromUtf8(text);
+}
+
+std::string FromQt(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QString DisplayText(const char* text) {
+    QString shown = ToQt(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+void InitProgram(int argc, char** argv) {
+    ProgramState& state = Program();
+    if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
+        state.programName = argv[0];
+    }
+    state.commandLine.clear();
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        if (i > 1) {
+            state.commandLine += ' ';
+        }
+        state.commandLine += argv[i] == nullptr ? "" : argv[i];
+    }
+}
+
+HINSTANCE GetProgramInstance() {
+    static char instanceTag;
+    return reinterpret_cast<HINSTANCE>(&instanceTag);
+}
+
+LPCSTR GetProgramCommandLine() {
+    return Program().commandLine.c_str();
+}
+
+BOOL IsConsoleMode() {
+    ProgramState& state = Program();
+    if (state.consoleMode >= 0) {
+        return state.consoleMode == 1 ? TRUE : FALSE;
+    }
+    if (state.app != nullptr) {
+        return IsHeadlessPlatform(QGuiApplication::platformName().toStdString()) ? TRUE : FALSE;
+    }
+    std::string platform = RequestedPlatform();
+    if (IsHeadlessPlatform(platform)) {
+        return TRUE;
+    }
+    return HasDisplay() ? FALSE : TRUE;
+}

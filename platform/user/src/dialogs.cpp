@@ -1,0 +1,491 @@
+// Dialogs from templates: building them, the dialog manager's keys, the
+// modal loop and the console's answers.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "backend.h"
+#include "layer.h"
+
+namespace platform::user {
+namespace {
+
+// How long the console waits for a test's handler to end a dialog.
+constexpr int UNATTENDED_MS = 10'000;
+
+int MulDiv(int value, int numerator, int denominator) {
+    long long product = static_cast<long long>(value) * numerator;
+    long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
+}
+
+// The original fonts have no files here: each is mapped to the desktop's
+// sans-serif face at the template's size (96 pixels an inch).
+QFont DialogFont(const char* name, int points) {
+    if (name == nullptr || points <= 0) {
+        QFont font = QApplication::font();
+        return font;
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(MulDiv(points, 96, 72), 6));
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == "system") {
+        font.setBold(true);
+    }
+    return font;
+}
+
+HWND FirstTabStop(WindowRecord& dialog) {
+    for (WindowRecord* child : dialog.children) {
+        if ((child->style & WS_TABSTOP) != 0 && (child->style & WS_DISABLED) == 0 &&
+            (child->style & WS_VISIBLE) != 0) {
+            return child->handle;
+        }
+    }
+    return nullptr;
+}
+
+void ShowDefaultLook(WindowRecord& dialog) {
+    for (WindowRecord* child : dialog.children) {
+        if (auto* push = qobject_cast<QPushButton*>(child->widget.data())) {
+            push->setDefault(dialog.dialog->defaultId != 0 &&
+                             child->id == dialog.dialog->defaultId);
+        }
+    }
+}
+
+HWND MakeDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
+    EnsureApplication();
+    auto state = std::make_shared<DialogState>();
+    state->proc = proc;
+    state->param = param;
+    state->modal = modal;
+    state->font = DialogFont(tmpl.fontName, tmpl.fontSize);
+    state->baseX = std::max(static_cast<int>(AverageCharWidth(state->font)), 1);
+    state->baseY = std::max(QFontMetrics(state->font).height(), 1);
+    auto pxX = [&state](int units) { return MulDiv(units, state->baseX, 4); };
+    auto pxY = [&state](int units) { return MulDiv(units, state->baseY, 8); };
+
+    int width = pxX(tmpl.cx);
+    int height = pxY(tmpl.cy);
+    QPoint at(pxX(tmpl.x), pxY(tmpl.y));
+    WindowRecord* ownerRecord = FindWindowRecord(owner);
+    if ((tmpl.style & DS_CENTER) != 0) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QRect area = screen == nullptr ? QRect(0, 0, 800, 600) : screen->availableGeometry();
+        at = QPoint(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+    } else if ((tmpl.style & DS_ABSALIGN) == 0 && ownerRecord != nullptr &&
+               ownerRecord->widget != nullptr) {
+        at = ownerRecord->widget->mapToGlobal(at);
+    }
+    DWORD style = tmpl.style & ~(WS_VISIBLE | WS_CHILD);
+    HWND handle = CreateWindow("#32770", tmpl.caption == nullptr ? "" : tmpl.caption, style, at.x(),
+                               at.y(), width, height, owner, nullptr, nullptr, nullptr);
+    WindowRecord* dialog = FindWindowRecord(handle);
+    if (dialog == nullptr) {
+        return nullptr;
+    }
+    dialog->style |= tmpl.style & WS_VISIBLE;
+    dialog->dialog = state;
+    dialog->widget->setFont(state->font);
+    for (const DialogControl& control : tmpl.controls) {
+        DWORD controlStyle = control.style | WS_CHILD;
+        HWND child = CreateWindow(
+            control.className, control.text == nullptr ? "" : control.text, controlStyle,
+            pxX(control.x), pxY(control.y), pxX(control.cx), pxY(control.cy), handle,
+            reinterpret_cast<HMENU>(static_cast<uintptr_t>(control.id & 0xFFFF)), nullptr, nullptr);
+        if (child == nullptr) {
+            std::fprintf(stderr, "dialog \"%s\": no control of class \"%s\"\n",
+                         tmpl.caption == nullptr ? "" : tmpl.caption,
+                         control.className == nullptr ? "" : control.className);
+            DestroyWindow(handle);
+            return nullptr;
+        }
+        if (state->defaultId == 0 && control.className != nullptr &&
+            FindWindowRecord(child)->cls->kind == Kind::Button &&
+            (control.style & 0x0F) == BS_DEFPUSHBUTTON) {
+            state->defaultId = control.id & 0xFFFF;
+        }
+    }
+    AssignBuddies(*dialog);
+    ShowDefaultLook(*dialog);
+    HWND focus = FirstTabStop(*dialog);
+    LRESULT wantsFocus = SendTo(*dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
+    dialog = FindWindowRecord(handle);
+    if (dialog == nullptr) {
+        return nullptr;
+    }
+    if (wantsFocus != 0) {
+        focus = FirstTabStop(*dialog);
+        if (focus != nullptr) {
+            SetFocus(focus);
+        }
+    }
+    return handle;
+}
+
+// What the console does in place of a person: the default button as Enter
+// would press it, then Escape, and if neither ends the dialog it is ended.
+void AnswerUnattended(HWND handle) {
+    WindowRecord* dialog = FindWindowRecord(handle);
+    if (dialog == nullptr || dialog->dialog == nullptr || dialog->dialog->ended) {
+        return;
+    }
+    DialogEnter(*dialog);
+    dialog = FindWindowRecord(handle);
+    if (dialog == nullptr || dialog->dialog->ended) {
+        return;
+    }
+    DialogEscape(*dialog);
+    dialog = FindWindowRecord(handle);
+    if (dialog == nullptr || dialog->dialog->ended) {
+        return;
+    }
+    std::fprintf(stderr, "%s: the dialog has no answer without a display; it is closed\n",
+                 dialog->text.c_str());
+    EndDialog(handle, -1);
+}
+
+HWND ControlHandle(WindowRecord& dialog, int id) {
+    return GetDlgItem(dialog.handle, id);
+}
+
+}  // namespace
+
+WindowRecord* DialogOf(WindowRecord& window) {
+    for (WindowRecord* w = &window; w != nullptr; w = w->parent) {
+        if (w->dialog != nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void DialogEnter(WindowRecord& dialog) {
+    int id = IDOK;
+    QWidget* focused = dialog.widget != nullptr ? dialog.widget->focusWidget() : nullptr;
+    WindowRecord* focus = FindWindowRecord(focused);
+    if (focus != nullptr && focus->parent == &dialog && IsPushButton(*focus)) {
+        id = focus->id;
+    } else if (dialog.dialog != nullptr && dialog.dialog->defaultId != 0) {
+        id = dialog.dialog->defaultId;
+    }
+    HWND control = ControlHandle(dialog, id);
+    if (control != nullptr && !IsWindowEnabled(control)) {
+        MessageBeep(0);
+        return;
+    }
+    SendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+void DialogEscape(WindowRecord& dialog) {
+    HWND control = ControlHandle(dialog, IDCANCEL);
+    if (control != nullptr && !IsWindowEnabled(control)) {
+        MessageBeep(0);
+        return;
+    }
+    SendTo(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+bool ModalLoopStep() {
+    MSG msg;
+    if (TakePosted(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        return true;
+    }
+    if (QuitPending()) {
+        // The quit message ends every modal loop; it stays queued for the
+        // program's own loop.
+        return false;
+    }
+    RunQtOnce(true);
+    return true;
+}
+
+LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    std::shared_ptr<DialogState> state = window->dialog;
+    if (state != nullptr && state->proc != nullptr) {
+        INT_PTR answer = state->proc(handle, message, wParam, lParam);
+        if (message == WM_INITDIALOG || answer != 0 || FindWindowRecord(handle) == nullptr) {
+            return answer;
+        }
+    }
+    return DefDlgProc(handle, message, wParam, lParam);
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+LRESULT DefDlgProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (message) {
+        case WM_CLOSE:
+            DialogEscape(*window);
+            return 0;
+        case DM_GETDEFID:
+            if (window->dialog == nullptr || window->dialog->defaultId == 0) {
+                return 0;
+            }
+            return MAKELONG(window->dialog->defaultId, DC_HASDEFID);
+        case DM_SETDEFID:
+            if (window->dialog != nullptr) {
+                window->dialog->defaultId = static_cast<int>(wParam & 0xFFFF);
+                ShowDefaultLook(*window);
+            }
+            return TRUE;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+        case WM_COMMAND:
+            return 0;
+        default:
+            return DefWindowProc(handle, message, wParam, lParam);
+    }
+}
+
+HWND CreateDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc) {
+    return CreateDialogParam(dialog, owner, proc, 0);
+}
+
+HWND CreateDialogParam(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) {
+    HWND handle = MakeDialog(dialog, owner, proc, param, false);
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window != nullptr && (dialog.style & WS_VISIBLE) != 0) {
+        window->style &= ~WS_VISIBLE;
+        ShowWindow(handle, SW_SHOW);
+    }
+    return handle;
+}
+
+INT_PTR DialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc) {
+    return DialogBoxParam(dialog, owner, proc, 0);
+}
+
+INT_PTR DialogBoxParam(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+    HWND handle = MakeDialog(tmpl, owner, proc, param, true);
+    WindowRecord* dialog = FindWindowRecord(handle);
+    if (dialog == nullptr) {
+        return -1;
+    }
+    std::shared_ptr<DialogState> state = dialog->dialog;
+    if (!state->ended) {
+        dialog->frame->setWindowModality(Qt::ApplicationModal);
+        dialog->style &= ~WS_VISIBLE;
+        ShowWindow(handle, SW_SHOW);
+        // Let the desktop make it the active window before anyone types.
+        RunQtOnce(false);
+    }
+    bool unattended = false;
+    if (!state->ended && FindWindowRecord(handle) != nullptr) {
+        if (RunDialogHandler(handle)) {
+            unattended = IsConsoleMode() != FALSE;
+        } else if (IsConsoleMode()) {
+            AnswerUnattended(handle);
+        }
+    }
+    auto started = std::chrono::steady_clock::now();
+    QTimer watchdog;
+    if (unattended && !state->ended) {
+        watchdog.start(UNATTENDED_MS);
+    }
+    RunModalLoop([&]() {
+        if (state->ended || FindWindowRecord(handle) == nullptr) {
+            return true;
+        }
+        if (unattended && std::chrono::steady_clock::now() - started >=
+                              std::chrono::milliseconds(UNATTENDED_MS)) {
+            unattended = false;
+            std::fprintf(stderr, "%s: the dialog was left open; answered for the user\n",
+                         FindWindowRecord(handle)->text.c_str());
+            AnswerUnattended(handle);
+        }
+        return state->ended || FindWindowRecord(handle) == nullptr;
+    });
+    if (!state->ended && FindWindowRecord(handle) != nullptr) {
+        // The loop was left for the quit message.
+        AnswerUnattended(handle);
+    }
+    INT_PTR result = state->ended ? state->result : -1;
+    DestroyWindow(handle);
+    return result;
+}
+
+BOOL EndDialog(HWND handle, INT_PTR result) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->dialog == nullptr) {
+        return FALSE;
+    }
+    window->dialog->ended = true;
+    window->dialog->result = result;
+    if (!window->dialog->modal) {
+        ShowWindow(handle, SW_HIDE);
+    }
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND handle, RECT* rect) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->dialog == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    int baseX = window->dialog->baseX;
+    int baseY = window->dialog->baseY;
+    rect->left = MulDiv(rect->left, baseX, 4);
+    rect->right = MulDiv(rect->right, baseX, 4);
+    rect->top = MulDiv(rect->top, baseY, 8);
+    rect->bottom = MulDiv(rect->bottom, baseY, 8);
+    return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    WindowRecord* window = FindWindowRecord(dialog);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    std::vector<WindowRecord*> stops;
+    for (WindowRecord* child : window->children) {
+        if ((child->style & WS_TABSTOP) != 0 && (child->style & WS_VISIBLE) != 0 &&
+            (child->style & WS_DISABLED) == 0) {
+            stops.push_back(child);
+        }
+    }
+    if (stops.empty()) {
+        return nullptr;
+    }
+    size_t at = stops.size();
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i]->handle == control) {
+            at = i;
+        }
+    }
+    if (at == stops.size()) {
+        return previous ? stops.back()->handle : stops.front()->handle;
+    }
+    size_t next = previous ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
+    return stops[next]->handle;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control == nullptr) {
+        return FALSE;
+    }
+    SendMessage(control, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    return control == nullptr ? 0 : static_cast<UINT>(SendMessage(control, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+    WindowRecord* window = FindWindowRecord(dialog);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    for (WindowRecord* child : std::vector<WindowRecord*>(window->children)) {
+        if (child->id >= first && child->id <= last) {
+            SendTo(*child, BM_SETCHECK, child->id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+        }
+    }
+    return TRUE;
+}
+
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
+    HWND control = GetDlgItem(dialog, id);
+    return control == nullptr ? FALSE : SetWindowText(control, text);
+}
+
+UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = '\0';
+    }
+    HWND control = GetDlgItem(dialog, id);
+    return control == nullptr ? 0 : static_cast<UINT>(GetWindowText(control, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    char text[16];
+    if (isSigned) {
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    } else {
+        std::snprintf(text, sizeof text, "%u", value);
+    }
+    return SetDlgItemText(dialog, id, text);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    if (translated != nullptr) {
+        *translated = FALSE;
+    }
+    HWND control = GetDlgItem(dialog, id);
+    int length = control == nullptr ? 0 : GetWindowTextLength(control);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    GetDlgItemText(dialog, id, text.data(), length + 1);
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    bool negative = false;
+    if (isSigned && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*p))) {
+        return 0;
+    }
+    unsigned long long value = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+        if (value > UINT_MAX) {
+            return 0;
+        }
+        ++p;
+    }
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    if (*p != '\0') {
+        return 0;
+    }
+    if (isSigned && value > (negative ? 2147483648ULL : 2147483647ULL)) {
+        return 0;
+    }
+    if (translated != nullptr) {
+        *translated = TRUE;
+    }
+    long long signedValue =
+        negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+    return static_cast<UINT>(signedValue);
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = GetDlgItem(dialog, id);
+    return control == nullptr ? 0 : SendMessage(control, message, wParam, lParam);
+}

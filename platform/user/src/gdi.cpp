@@ -1,0 +1,424 @@
+// Painting: the surface of a window of a registered class, its update
+// region, and the device context that draws on it through a QPainter.
+#include <QFontMetrics>
+#include <QPainter>
+#include <QWidget>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "layer.h"
+#include "platform/gdi.h"
+
+namespace platform::user {
+
+struct HdcRecord {
+    HWND window = nullptr;
+    QPainter painter;
+    COLORREF textColor = 0x000000;
+    COLORREF backColor = 0xFFFFFF;
+    int backMode = OPAQUE;
+    QFont font;
+    bool fromBeginPaint = false;
+};
+
+namespace {
+
+struct BrushRecord {
+    COLORREF color;
+    bool null;
+};
+
+struct GdiState {
+    std::unordered_set<HdcRecord*> dcs;
+    std::unordered_map<BrushRecord*, std::unique_ptr<BrushRecord>> brushes;
+    BrushRecord stock[6] = {{0xFFFFFF, false}, {0xC0C0C0, false}, {0x808080, false},
+                            {0x404040, false}, {0x000000, false}, {0, true}};
+};
+
+GdiState& Gdi() {
+    static GdiState state;
+    return state;
+}
+
+HdcRecord* FindDc(HDC dc) {
+    auto* record = reinterpret_cast<HdcRecord*>(dc);
+    return Gdi().dcs.count(record) != 0 ? record : nullptr;
+}
+
+// System colour brushes are the colour index + 1 cast to a handle.
+constexpr uintptr_t SYSTEM_BRUSH_LIMIT = 32;
+
+QRect ToQRect(const RECT& rect) {
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+HDC OpenDc(WindowRecord& window, const QRegion* clip, bool fromBeginPaint) {
+    PaintState& paint = *window.paint;
+    if (paint.surface.isNull()) {
+        ResizeSurface(window, std::max(window.widget->width(), 1),
+                      std::max(window.widget->height(), 1));
+    }
+    auto* dc = new HdcRecord;
+    dc->window = window.handle;
+    dc->font = SystemFont();
+    dc->fromBeginPaint = fromBeginPaint;
+    dc->painter.begin(&paint.surface);
+    dc->painter.setRenderHint(QPainter::TextAntialiasing, false);
+    dc->painter.setRenderHint(QPainter::Antialiasing, false);
+    if (clip != nullptr) {
+        dc->painter.setClipRegion(*clip);
+    }
+    ++paint.openDCs;
+    Gdi().dcs.insert(dc);
+    return reinterpret_cast<HDC>(dc);
+}
+
+void CloseDc(HdcRecord* dc) {
+    dc->painter.end();
+    Gdi().dcs.erase(dc);
+    if (WindowRecord* window = FindWindowRecord(dc->window)) {
+        if (window->paint != nullptr) {
+            --window->paint->openDCs;
+        }
+    }
+    delete dc;
+}
+
+void ShowSurface(WindowRecord& window) {
+    if (window.widget != nullptr && !window.paint->blitting) {
+        window.widget->update();
+    }
+}
+
+}  // namespace
+
+QFont SystemFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+QColor ToQColor(COLORREF color) {
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+COLORREF FromQColor(const QColor& color) {
+    return RGB(color.red(), color.green(), color.blue());
+}
+
+QColor BrushColor(HBRUSH brush, bool* isNull) {
+    *isNull = false;
+    auto value = reinterpret_cast<uintptr_t>(brush);
+    if (brush == nullptr) {
+        *isNull = true;
+        return QColor();
+    }
+    if (value <= SYSTEM_BRUSH_LIMIT) {
+        return ToQColor(GetSysColor(static_cast<int>(value) - 1));
+    }
+    auto* record = reinterpret_cast<BrushRecord*>(brush);
+    GdiState& gdi = Gdi();
+    bool stock = record >= gdi.stock && record < gdi.stock + std::size(gdi.stock);
+    if (!stock && gdi.brushes.count(record) == 0) {
+        *isNull = true;
+        return QColor();
+    }
+    *isNull = record->null;
+    return ToQColor(record->color);
+}
+
+void ResizeSurface(WindowRecord& window, int width, int height) {
+    PaintState& paint = *window.paint;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (paint.surface.width() == width && paint.surface.height() == height) {
+        return;
+    }
+    if (paint.openDCs > 0) {
+        // Never pull the surface from under an open painter; the next
+        // resize or paint catches up.
+        return;
+    }
+    QImage surface(width, height, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    if (!paint.surface.isNull()) {
+        QPainter copy(&surface);
+        copy.drawImage(0, 0, paint.surface);
+    }
+    paint.surface = surface;
+    paint.update = QRegion(0, 0, width, height);
+    paint.erase = true;
+}
+
+void PaintPending(WindowRecord& window) {
+    if (window.paint == nullptr || window.paint->update.isEmpty() || window.paint->openDCs > 0) {
+        return;
+    }
+    HWND handle = window.handle;
+    SendTo(window, WM_PAINT, 0, 0);
+    if (WindowRecord* still = FindWindowRecord(handle)) {
+        // A procedure that never called BeginPaint must not be asked again
+        // and again.
+        if (still->paint != nullptr && still->paint->openDCs == 0) {
+            still->paint->update = QRegion();
+            still->paint->erase = false;
+        }
+    }
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->widget == nullptr) {
+        return FALSE;
+    }
+    QRect client(0, 0, window->widget->width(), window->widget->height());
+    QRect area = rect == nullptr ? client : ToQRect(*rect).intersected(client);
+    if (window->paint != nullptr) {
+        window->paint->update += area;
+        if (erase) {
+            window->paint->erase = true;
+        }
+    }
+    window->widget->update(area);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND handle, const RECT* rect) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->widget == nullptr) {
+        return FALSE;
+    }
+    if (window->paint != nullptr) {
+        if (rect == nullptr) {
+            window->paint->update = QRegion();
+        } else {
+            window->paint->update -= ToQRect(*rect);
+        }
+    }
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND handle) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->widget == nullptr) {
+        return FALSE;
+    }
+    PaintPending(*window);
+    window = FindWindowRecord(handle);
+    if (window != nullptr && window->widget != nullptr && window->widget->isVisible()) {
+        window->widget->repaint();
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
+    if (paint != nullptr) {
+        *paint = PAINTSTRUCT{};
+    }
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->paint == nullptr || paint == nullptr ||
+        window->widget == nullptr) {
+        return nullptr;
+    }
+    PaintState& state = *window->paint;
+    if (state.surface.isNull() || state.surface.size() != window->widget->size()) {
+        ResizeSurface(*window, window->widget->width(), window->widget->height());
+    }
+    QRegion region = state.update;
+    bool erase = state.erase;
+    state.update = QRegion();
+    state.erase = false;
+    HDC dc = OpenDc(*window, &region, true);
+    paint->hdc = dc;
+    QRect bounds = region.boundingRect();
+    paint->rcPaint = RECT{bounds.left(), bounds.top(), bounds.left() + bounds.width(),
+                          bounds.top() + bounds.height()};
+    paint->fErase = FALSE;
+    if (erase) {
+        paint->fErase =
+            SendTo(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
+    if (paint == nullptr) {
+        return FALSE;
+    }
+    HdcRecord* dc = FindDc(paint->hdc);
+    if (dc == nullptr) {
+        return FALSE;
+    }
+    CloseDc(dc);
+    if (WindowRecord* window = FindWindowRecord(handle)) {
+        if (window->paint != nullptr) {
+            ShowSurface(*window);
+        }
+    }
+    return TRUE;
+}
+
+HDC GetDC(HWND handle) {
+    WindowRecord* window = FindWindowRecord(handle);
+    if (window == nullptr || window->paint == nullptr || window->widget == nullptr) {
+        return nullptr;
+    }
+    return OpenDc(*window, nullptr, false);
+}
+
+int ReleaseDC(HWND handle, HDC dcHandle) {
+    HdcRecord* dc = FindDc(dcHandle);
+    if (dc == nullptr || dc->fromBeginPaint) {
+        return 0;
+    }
+    CloseDc(dc);
+    if (WindowRecord* window = FindWindowRecord(handle)) {
+        if (window->paint != nullptr) {
+            ShowSurface(*window);
+        }
+    }
+    return 1;
+}
+
+HGDIOBJ GetStockObject(int object) {
+    GdiState& gdi = Gdi();
+    if (object < 0 || object >= static_cast<int>(std::size(gdi.stock))) {
+        return nullptr;
+    }
+    return &gdi.stock[object];
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    auto record = std::make_unique<BrushRecord>(BrushRecord{color & 0x00FFFFFF, false});
+    BrushRecord* key = record.get();
+    Gdi().brushes.emplace(key, std::move(record));
+    return reinterpret_cast<HBRUSH>(key);
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    GdiState& gdi = Gdi();
+    auto* record = static_cast<BrushRecord*>(object);
+    if (record >= gdi.stock && record < gdi.stock + std::size(gdi.stock)) {
+        return TRUE;
+    }
+    return gdi.brushes.erase(record) != 0 ? TRUE : FALSE;
+}
+
+int FillRect(HDC dcHandle, const RECT* rect, HBRUSH brush) {
+    HdcRecord* dc = FindDc(dcHandle);
+    bool isNull = false;
+    QColor color = BrushColor(brush, &isNull);
+    if (dc == nullptr || rect == nullptr || isNull) {
+        return 0;
+    }
+    dc->painter.fillRect(ToQRect(*rect), color);
+    return 1;
+}
+
+int FrameRect(HDC dcHandle, const RECT* rect, HBRUSH brush) {
+    HdcRecord* dc = FindDc(dcHandle);
+    bool isNull = false;
+    QColor color = BrushColor(brush, &isNull);
+    if (dc == nullptr || rect == nullptr || isNull) {
+        return 0;
+    }
+    int left = rect->left;
+    int top = rect->top;
+    int width = rect->right - rect->left;
+    int height = rect->bottom - rect->top;
+    if (width <= 0 || height <= 0) {
+        return 1;
+    }
+    QPainter& painter = dc->painter;
+    painter.fillRect(QRect(left, top, width, 1), color);
+    painter.fillRect(QRect(left, top + height - 1, width, 1), color);
+    painter.fillRect(QRect(left, top, 1, height), color);
+    painter.fillRect(QRect(left + width - 1, top, 1, height), color);
+    return 1;
+}
+
+COLORREF SetBkColor(HDC dcHandle, COLORREF color) {
+    HdcRecord* dc = FindDc(dcHandle);
+    if (dc == nullptr) {
+        return CLR_INVALID;
+    }
+    COLORREF previous = dc->backColor;
+    dc->backColor = color & 0x00FFFFFF;
+    return previous;
+}
+
+COLORREF SetTextColor(HDC dcHandle, COLORREF color) {
+    HdcRecord* dc = FindDc(dcHandle);
+    if (dc == nullptr) {
+        return CLR_INVALID;
+    }
+    COLORREF previous = dc->textColor;
+    dc->textColor = color & 0x00FFFFFF;
+    return previous;
+}
+
+int SetBkMode(HDC dcHandle, int mode) {
+    HdcRecord* dc = FindDc(dcHandle);
+    if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) {
+        return 0;
+    }
+    int previous = dc->backMode;
+    dc->backMode = mode;
+    return previous;
+}
+
+DWORD GetTextExtent(HDC dcHandle, LPCSTR text, int count) {
+    HdcRecord* dc = FindDc(dcHandle);
+    if (dc == nullptr || text == nullptr || count < 0) {
+        return 0;
+    }
+    QFontMetrics metrics(dc->font);
+    QString shown = QString::fromUtf8(text, count);
+    return static_cast<DWORD>(MAKELONG(metrics.horizontalAdvance(shown), metrics.height()));
+}
+
+BOOL ExtTextOut(HDC dcHandle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                const int* dx) {
+    HdcRecord* dc = FindDc(dcHandle);
+    if (dc == nullptr || dx != nullptr || (text == nullptr && count > 0)) {
+        return FALSE;
+    }
+    QPainter& painter = dc->painter;
+    painter.save();
+    if (rect != nullptr && (options & ETO_CLIPPED) != 0) {
+        painter.setClipRect(ToQRect(*rect),
+                            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    if (rect != nullptr && (options & ETO_OPAQUE) != 0) {
+        painter.fillRect(ToQRect(*rect), ToQColor(dc->backColor));
+    }
+    if (count > 0) {
+        QString shown = QString::fromUtf8(text, static_cast<int>(count));
+        QFontMetrics metrics(dc->font);
+        if (dc->backMode == OPAQUE) {
+            painter.fillRect(QRect(x, y, metrics.horizontalAdvance(shown), metrics.height()),
+                             ToQColor(dc->backColor));
+        }
+        painter.setFont(dc->font);
+        painter.setPen(ToQColor(dc->textColor));
+        painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+    }
+    painter.restore();
+    return TRUE;
+}
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
+    if (count < 0) {
+        return FALSE;
+    }
+    return ExtTextOut(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}

@@ -1,0 +1,268 @@
+// Cursors, icons, the system colours and the bell.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend.h"
+#include "layer.h"
+
+namespace platform::user {
+namespace {
+
+// The standard cursors are small numbers; they never meet a pointer.
+enum CursorId : uintptr_t { CURSOR_ARROW = 1, CURSOR_IBEAM, CURSOR_WAIT, CURSOR_CROSS };
+
+struct CursorState {
+    HCURSOR current = reinterpret_cast<HCURSOR>(CURSOR_ARROW);
+    bool overridden = false;
+};
+
+CursorState& Cursors() {
+    static CursorState state;
+    return state;
+}
+
+Qt::CursorShape ShapeOf(HCURSOR cursor) {
+    switch (reinterpret_cast<uintptr_t>(cursor)) {
+        case CURSOR_IBEAM:
+            return Qt::IBeamCursor;
+        case CURSOR_WAIT:
+            return Qt::WaitCursor;
+        case CURSOR_CROSS:
+            return Qt::CrossCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
+struct IconRecord {
+    QImage image;
+    int standard = 0;  // IDI_ number of a standard icon, 0 for one of ours
+};
+
+struct IconState {
+    std::unordered_map<IconRecord*, std::unique_ptr<IconRecord>> icons;
+    std::unordered_map<std::string, HICON> named;
+    std::unordered_map<int, HICON> standard;
+};
+
+IconState& Icons() {
+    static IconState state;
+    return state;
+}
+
+IconRecord* FindIcon(HICON icon) {
+    auto* record = reinterpret_cast<IconRecord*>(icon);
+    return Icons().icons.count(record) != 0 ? record : nullptr;
+}
+
+HICON AddIcon(std::unique_ptr<IconRecord> record) {
+    IconRecord* key = record.get();
+    Icons().icons.emplace(key, std::move(record));
+    return reinterpret_cast<HICON>(key);
+}
+
+std::string Lower(const char* text) {
+    std::string name(text);
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+bool IsResourceNumber(LPCSTR name) {
+    return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
+}
+
+// The classic desktop scheme, 0x00BBGGRR.
+COLORREF gSysColors[] = {
+    0xC0C0C0,  // COLOR_SCROLLBAR
+    0x808000,  // COLOR_BACKGROUND
+    0x800000,  // COLOR_ACTIVECAPTION
+    0x808080,  // COLOR_INACTIVECAPTION
+    0xC0C0C0,  // COLOR_MENU
+    0xFFFFFF,  // COLOR_WINDOW
+    0x000000,  // COLOR_WINDOWFRAME
+    0x000000,  // COLOR_MENUTEXT
+    0x000000,  // COLOR_WINDOWTEXT
+    0xFFFFFF,  // COLOR_CAPTIONTEXT
+    0xC0C0C0,  // COLOR_ACTIVEBORDER
+    0xC0C0C0,  // COLOR_INACTIVEBORDER
+    0x808080,  // COLOR_APPWORKSPACE
+    0x800000,  // COLOR_HIGHLIGHT
+    0xFFFFFF,  // COLOR_HIGHLIGHTTEXT
+    0xC0C0C0,  // COLOR_BTNFACE
+    0x808080,  // COLOR_BTNSHADOW
+    0x808080,  // COLOR_GRAYTEXT
+    0x000000,  // COLOR_BTNTEXT
+    0xC0C0C0,  // COLOR_INACTIVECAPTIONTEXT
+    0xFFFFFF,  // COLOR_BTNHIGHLIGHT
+};
+
+}  // namespace
+
+QPixmap IconPixmap(HICON icon) {
+    IconRecord* record = FindIcon(icon);
+    if (record == nullptr || EnsureApplication() == nullptr) {
+        return QPixmap();
+    }
+    if (record->standard != 0) {
+        QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
+        switch (record->standard) {
+            case 32513:
+                which = QStyle::SP_MessageBoxCritical;
+                break;
+            case 32514:
+                which = QStyle::SP_MessageBoxQuestion;
+                break;
+            case 32515:
+                which = QStyle::SP_MessageBoxWarning;
+                break;
+            case 32512:
+                which = QStyle::SP_DesktopIcon;
+                break;
+            default:
+                break;
+        }
+        return QApplication::style()->standardIcon(which).pixmap(32, 32);
+    }
+    return QPixmap::fromImage(record->image);
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
+    if (instance != nullptr || !IsResourceNumber(name)) {
+        return nullptr;
+    }
+    switch (reinterpret_cast<uintptr_t>(name)) {
+        case 32512:
+            return reinterpret_cast<HCURSOR>(CURSOR_ARROW);
+        case 32513:
+            return reinterpret_cast<HCURSOR>(CURSOR_IBEAM);
+        case 32514:
+            return reinterpret_cast<HCURSOR>(CURSOR_WAIT);
+        case 32515:
+            return reinterpret_cast<HCURSOR>(CURSOR_CROSS);
+        default:
+            return nullptr;
+    }
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    CursorState& state = Cursors();
+    HCURSOR previous = state.current;
+    if (cursor == nullptr) {
+        cursor = reinterpret_cast<HCURSOR>(CURSOR_ARROW);
+    }
+    state.current = cursor;
+    if (ExistingApplication() == nullptr) {
+        return previous;
+    }
+    Qt::CursorShape shape = ShapeOf(cursor);
+    if (shape == Qt::ArrowCursor) {
+        if (state.overridden) {
+            QGuiApplication::restoreOverrideCursor();
+            state.overridden = false;
+        }
+    } else if (state.overridden) {
+        QGuiApplication::changeOverrideCursor(QCursor(shape));
+    } else {
+        QGuiApplication::setOverrideCursor(QCursor(shape));
+        state.overridden = true;
+    }
+    return previous;
+}
+
+HICON CreateIconFromPixels(int width, int height, const COLORREF* pixels) {
+    if (width <= 0 || height <= 0 || width > 256 || height > 256 || pixels == nullptr) {
+        return nullptr;
+    }
+    auto record = std::make_unique<IconRecord>();
+    record->image = QImage(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            COLORREF color = pixels[static_cast<size_t>(y) * width + x];
+            record->image.setPixel(x, y,
+                                   qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
+        }
+    }
+    return AddIcon(std::move(record));
+}
+
+BOOL SetIconResource(LPCSTR name, HICON icon) {
+    if (name == nullptr || IsResourceNumber(name) || FindIcon(icon) == nullptr) {
+        return FALSE;
+    }
+    Icons().named[Lower(name)] = icon;
+    return TRUE;
+}
+
+HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    IconState& icons = Icons();
+    if (IsResourceNumber(name)) {
+        auto number = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+        if (instance != nullptr || number < 32512 || number > 32516) {
+            return nullptr;
+        }
+        auto found = icons.standard.find(number);
+        if (found != icons.standard.end()) {
+            return found->second;
+        }
+        auto record = std::make_unique<IconRecord>();
+        record->standard = number;
+        HICON icon = AddIcon(std::move(record));
+        icons.standard.emplace(number, icon);
+        return icon;
+    }
+    auto found = icons.named.find(Lower(name));
+    return found == icons.named.end() ? nullptr : found->second;
+}
+
+COLORREF GetSysColor(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(gSysColors))) {
+        return 0;
+    }
+    return gSysColors[index];
+}
+
+BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors) {
+    if (count < 0 || (count > 0 && (indexes == nullptr || colors == nullptr))) {
+        return FALSE;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (indexes[i] >= 0 && indexes[i] < static_cast<int>(std::size(gSysColors))) {
+            gSysColors[indexes[i]] = colors[i] & 0x00FFFFFF;
+        }
+    }
+    std::vector<HWND> tops;
+    for (WindowRecord* window : TheLayer().topLevels) {
+        tops.push_back(window->handle);
+    }
+    for (HWND window : tops) {
+        SendMessage(window, WM_SYSCOLORCHANGE, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL MessageBeep(UINT) {
+    if (ExistingApplication() != nullptr && !IsConsoleMode()) {
+        QApplication::beep();
+    }
+    return TRUE;
+}

@@ -1,0 +1,287 @@
+// Dialogs from templates: the dialog manager's keys, mnemonics, the
+// initialisation parameter, controls read and set by id, and the console's
+// answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/user.h"
+#include "support.h"
+
+namespace {
+
+using platform::automation::ClickButton;
+using platform::automation::PressKey;
+using platform::automation::ScopedDialogHandler;
+
+constexpr int ID_TEXT = 601;
+constexpr int ID_SKIP = 602;
+constexpr int ID_OTHER = 603;
+constexpr int ID_ABORT = 200;
+
+constexpr DWORD PUSH = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD DEFPUSH = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+
+const DialogControl kAskControls[] = {
+    {"static", "", ID_TEXT, WS_CHILD | WS_VISIBLE | SS_CENTER, 6, 6, 294, 58},
+    {"button", "&Skip This Line", ID_SKIP, DEFPUSH, 6, 70, 90, 14},
+    {"button", "Take This &Line", ID_OTHER, PUSH, 100, 70, 90, 14},
+    {"button", "&Abort", ID_ABORT, PUSH, 200, 70, 60, 14},
+};
+const DialogTemplate kAsk{"Question",
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                          0,
+                          0,
+                          306,
+                          100,
+                          "MS Sans Serif",
+                          8,
+                          kAskControls};
+
+// Answers as a dialog of the program does: OK and its own default mean the
+// same, Cancel and Abort too.
+struct AskState {
+    std::string textAtInit;
+    LPARAM param = 0;
+    std::vector<WPARAM> commands;
+};
+AskState gAsk;
+
+INT_PTR AskProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            gAsk.param = lParam;
+            if (lParam != 0) {
+                SetDlgItemText(dialog, ID_TEXT, reinterpret_cast<const char*>(lParam));
+            }
+            return TRUE;
+        case WM_COMMAND:
+            gAsk.commands.push_back(wParam);
+            if (HIWORD(wParam) != BN_CLICKED) {
+                return FALSE;
+            }
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                case ID_SKIP:
+                    EndDialog(dialog, ID_SKIP);
+                    return TRUE;
+                case IDCANCEL:
+                case ID_ABORT:
+                    EndDialog(dialog, ID_ABORT);
+                    return TRUE;
+                case ID_OTHER:
+                    EndDialog(dialog, ID_OTHER);
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
+class Dialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gAsk = AskState{};
+        owner_ = usertest::MakeRecordingWindow();
+    }
+    void TearDown() override { DestroyWindow(owner_); }
+
+    INT_PTR Ask(std::function<void(HWND)> act, const char* text = "Line 7: Invalid data") {
+        ScopedDialogHandler handler(std::move(act));
+        return DialogBoxParam(kAsk, owner_, AskProc, reinterpret_cast<LPARAM>(text));
+    }
+
+    HWND owner_ = nullptr;
+};
+
+struct KeyCase {
+    const char* name;
+    UINT vk;
+    UINT modifiers;
+    INT_PTR expected;
+    WPARAM command;  // the WM_COMMAND the key made
+};
+
+void PrintTo(const KeyCase& key, std::ostream* out) {
+    *out << key.name;
+}
+
+class DialogKeys : public Dialogs, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DialogKeys, KeyAnswersAsTheDialogManagerSays) {
+    const KeyCase& key = GetParam();
+    INT_PTR result =
+        Ask([&](HWND dialog) { EXPECT_TRUE(PressKey(dialog, key.vk, key.modifiers)); });
+    EXPECT_EQ(result, key.expected);
+    ASSERT_FALSE(gAsk.commands.empty());
+    EXPECT_EQ(gAsk.commands.front(), key.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogKeys,
+    ::testing::Values(
+        // Enter presses the default push button (not IDOK) while no other
+        // push button has the focus.
+        KeyCase{"EnterPressesTheDefaultButton", VK_RETURN, 0, ID_SKIP,
+                MAKEWPARAM(ID_SKIP, BN_CLICKED)},
+        KeyCase{"EscapeSendsCancel", VK_ESCAPE, 0, ID_ABORT, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+        KeyCase{"AltMnemonicClicksItsButton", 'L', FALT, ID_OTHER,
+                MAKEWPARAM(ID_OTHER, BN_CLICKED)},
+        KeyCase{"AltMnemonicOfAnotherButton", 'A', FALT, ID_ABORT,
+                MAKEWPARAM(ID_ABORT, BN_CLICKED)}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Dialogs, InitDialogGetsTheParameterAndControlsAreReadById) {
+    std::string shown;
+    INT_PTR result = Ask([&](HWND dialog) {
+        char text[128];
+        GetDlgItemText(dialog, ID_TEXT, text, sizeof text);
+        shown = text;
+        EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dialog, ID_SKIP)), ID_SKIP);
+        EXPECT_EQ(GetParent(GetDlgItem(dialog, ID_SKIP)), dialog);
+        EXPECT_EQ(platform::automation::FindChild(dialog, ID_ABORT), GetDlgItem(dialog, ID_ABORT));
+        EXPECT_TRUE(ClickButton(dialog, ID_ABORT));
+    });
+    EXPECT_EQ(result, ID_ABORT);
+    EXPECT_EQ(shown, "Line 7: Invalid data");
+    EXPECT_NE(gAsk.param, 0);
+}
+
+TEST_F(Dialogs, EnterPressesThePushButtonThatHasTheFocus) {
+    INT_PTR result = Ask([](HWND dialog) {
+        SetFocus(GetDlgItem(dialog, ID_OTHER));
+        PressKey(dialog, VK_RETURN);
+    });
+    EXPECT_EQ(result, ID_OTHER);
+}
+
+TEST_F(Dialogs, ADisabledButtonCannotBeClicked) {
+    INT_PTR result = Ask([](HWND dialog) {
+        EnableWindow(GetDlgItem(dialog, ID_OTHER), FALSE);
+        EXPECT_FALSE(ClickButton(dialog, ID_OTHER));
+        EXPECT_TRUE(gAsk.commands.empty());
+        EXPECT_TRUE(ClickButton(dialog, ID_SKIP));
+    });
+    EXPECT_EQ(result, ID_SKIP);
+}
+
+TEST_F(Dialogs, ClosingTheFrameSendsCancel) {
+    INT_PTR result = Ask([](HWND dialog) { SendMessage(dialog, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(result, ID_ABORT);
+    ASSERT_EQ(gAsk.commands.size(), 1u);
+    EXPECT_EQ(LOWORD(gAsk.commands[0]), IDCANCEL);
+}
+
+TEST_F(Dialogs, WithoutADefaultButtonEnterSendsOk) {
+    static const DialogControl controls[] = {
+        {"button", "Go", ID_OTHER, PUSH, 10, 10, 40, 14},
+    };
+    static const DialogTemplate plain{"Plain", WS_POPUP | WS_CAPTION, 0, 0, 100, 40, nullptr, 0,
+                                      controls};
+    ScopedDialogHandler handler([](HWND dialog) {
+        // The focus is on the only push button, so Enter presses it; with the
+        // focus taken away, Enter is IDOK.
+        SetFocus(nullptr);
+        SendMessage(dialog, DM_SETDEFID, 0, 0);
+        SetFocus(dialog);
+        PressKey(dialog, VK_RETURN);
+    });
+    INT_PTR result = DialogBoxParam(plain, owner_, AskProc, 0);
+    EXPECT_EQ(result, ID_SKIP) << "IDOK, which the procedure answers like its default";
+}
+
+TEST_F(Dialogs, InConsoleModeWithoutAHandlerTheDefaultButtonAnswers) {
+    ASSERT_TRUE(IsConsoleMode());
+    INT_PTR result = DialogBoxParam(kAsk, owner_, AskProc, 0);
+    EXPECT_EQ(result, ID_SKIP);
+}
+
+INT_PTR StubbornProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+TEST_F(Dialogs, InConsoleModeADialogThatWillNotEndIsClosed) {
+    INT_PTR result = DialogBox(kAsk, owner_, StubbornProc);
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(Dialogs, UnknownControlClassFailsTheDialog) {
+    static const DialogControl controls[] = {
+        {"nosuchclass", "", 1, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10},
+    };
+    static const DialogTemplate broken{"Broken", WS_POPUP, 0, 0, 50, 50, nullptr, 0, controls};
+    EXPECT_EQ(DialogBox(broken, owner_, AskProc), -1);
+}
+
+TEST_F(Dialogs, DialogUnitsFollowTheFont) {
+    RECT small{};
+    RECT large{};
+    ScopedDialogHandler handler([&](HWND dialog) {
+        RECT units{0, 0, 4, 8};
+        MapDialogRect(dialog, &units);
+        (small.right == 0 ? small : large) = units;
+        EndDialog(dialog, 0);
+    });
+    static const DialogTemplate eight{"Eight", WS_POPUP, 0, 0, 100, 40, "MS Sans Serif", 8, {}};
+    static const DialogTemplate twelve{"Twelve", WS_POPUP, 0, 0, 100, 40, "MS Sans Serif", 12, {}};
+    DialogBox(eight, owner_, StubbornProc);
+    DialogBox(twelve, owner_, StubbornProc);
+    EXPECT_GT(small.right, 0);
+    EXPECT_GT(small.bottom, 0);
+    EXPECT_GT(large.right, small.right);
+    EXPECT_GT(large.bottom, small.bottom);
+}
+
+TEST_F(Dialogs, ModelessDialogLivesUntilDestroyed) {
+    static const DialogControl controls[] = {
+        {"static", "Working", 103, WS_CHILD | WS_VISIBLE | SS_LEFT, 5, 5, 80, 10},
+    };
+    static const DialogTemplate progress{
+        "Progress", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 40, "System", 10, controls};
+    HWND dialog = CreateDialog(progress, owner_, StubbornProc);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    SetDlgItemText(dialog, 103, "Copying");
+    char text[32];
+    GetDlgItemText(dialog, 103, text, sizeof text);
+    EXPECT_STREQ(text, "Copying");
+    EndDialog(dialog, 0);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    DestroyWindow(dialog);
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST_F(Dialogs, GetDlgItemIntReadsDecimalText) {
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        UINT value;
+        BOOL translated;
+    };
+    const Case cases[] = {
+        {"60000", FALSE, 60000, TRUE},
+        {"  4500 ", FALSE, 4500, TRUE},
+        {"-12", TRUE, static_cast<UINT>(-12), TRUE},
+        {"-12", FALSE, 0, FALSE},
+        {"12x", FALSE, 0, FALSE},
+        {"", FALSE, 0, FALSE},
+        {"99999999999", FALSE, 0, FALSE},
+    };
+    ScopedDialogHandler handler([&](HWND dialog) {
+        for (const Case& c : cases) {
+            SetDlgItemText(dialog, ID_TEXT, c.text);
+            BOOL translated = 7;
+            EXPECT_EQ(GetDlgItemInt(dialog, ID_TEXT, &translated, c.isSigned), c.value) << c.text;
+            EXPECT_EQ(translated, c.translated) << c.text;
+        }
+        EndDialog(dialog, 0);
+    });
+    DialogBox(kAsk, owner_, AskProc);
+}
+
+}  // namespace
