@@ -263,7 +263,7 @@ TEST_P(BinHexJob, StreamReadsBackWithItsHeaderAndCrcs) {
     EXPECT_EQ(file.name, "NAME.ZIP");
     EXPECT_EQ(file.type, std::string("ZIP\0", 4));
     EXPECT_EQ(file.creator, "TRSL");
-    EXPECT_EQ(file.data, input);
+    EXPECT_TRUE(SameBytes(file.data, input));
     EXPECT_EQ(file.headerCrc, file.headerCrcComputed);
     EXPECT_EQ(file.dataCrc, file.dataCrcComputed);
     EXPECT_EQ(file.resourceLength, 0u);

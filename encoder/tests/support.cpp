@@ -218,6 +218,18 @@ uint16_t ReferenceCrc(const std::string& bytes) {
     return static_cast<uint16_t>(crc);
 }
 
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first difference at " << at;
+}
+
 std::string Crlf(const std::string& text) {
     std::string out;
     for (const char c : text) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "codec/file_formats.h"
 #include "codec/methods.h"
 
@@ -68,6 +70,10 @@ std::vector<std::string> ReferenceLines(codec::CodeMethod method, const std::str
 uint16_t ReferenceSumR(const std::string& text);
 // CRC-16/XMODEM, bit by bit.
 uint16_t ReferenceCrc(const std::string& bytes);
+
+// Whether two byte strings are equal; on a difference, their sizes and the
+// first offset where they part (binary data printed whole helps nobody).
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 // Replaces every "\n" by "\r\n".
 std::string Crlf(const std::string& text);
