@@ -22,7 +22,8 @@ struct Queue {
     bool quitPending = false;
     int quitCode = 0;
     bool waitingInQt = false;
-    long lastQtRun = 0;  // CLOCK_MONOTONIC_COARSE, ns
+    bool qtAlive = false;  // the Qt application exists (it is never taken down)
+    long lastQtRun = 0;    // CLOCK_MONOTONIC_COARSE, ns
     DWORD lastMessageTime = 0;
 };
 
@@ -179,8 +180,12 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
         TakeMatching(msg, window, first, last, take)) {
         return TRUE;
     }
-    if (ExistingApplication() == nullptr) {
-        return FALSE;
+    // The idle path: no Qt yet, or Qt looked at a moment ago.
+    if (!queue.qtAlive) {
+        if (ExistingApplication() == nullptr) {
+            return FALSE;
+        }
+        queue.qtAlive = true;
     }
     if (CoarseNs() - queue.lastQtRun < QT_INTERVAL_NS) {
         return FALSE;
