@@ -21,3 +21,4 @@ for variant in "${variants[@]}"; do
   echo "== $variant tests"
   ctest --test-dir "$top/build/$variant" --output-on-failure -j "$jobs" --timeout 900
 done
+"$top/scripts/fuzz.sh" 60
