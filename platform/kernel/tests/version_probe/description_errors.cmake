@@ -1,0 +1,33 @@
+# Run as cmake -DCASE=<name> -DWORK=<dir> -P description_errors.cmake: writes
+# the faulty description named by CASE and turns it into a version block,
+# which must stop with the error that names the fault.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../cmake/TressilVersion.cmake)
+
+set(head "Translation=040904E4\n")
+if(CASE STREQUAL "no_equals")
+  set(text "${head}ProductVersion 1.1.1\n")
+elseif(CASE STREQUAL "key_with_a_blank")
+  set(text "${head}Product Version=1.1.1\n")
+elseif(CASE STREQUAL "key_given_twice")
+  set(text "${head}ProductVersion=1.1.1\nproductversion=1.1.2\n")
+elseif(CASE STREQUAL "short_translation")
+  set(text "Translation=0409\n")
+elseif(CASE STREQUAL "translation_not_hex")
+  set(text "Translation=0409G4E4\n")
+elseif(CASE STREQUAL "three_part_version")
+  set(text "FixedFileVersion=1.1.0\n")
+elseif(CASE STREQUAL "version_number_too_large")
+  set(text "FixedProductVersion=1.65536.0.0\n")
+elseif(CASE STREQUAL "text_without_translation")
+  set(text "ProductVersion=1.1.1\n")
+elseif(CASE STREQUAL "value_too_long")
+  string(REPEAT "x" 66000 long)
+  set(text "${head}Comments=${long}\n")
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()
+
+file(WRITE "${WORK}/${CASE}.version" "${text}")
+_tressil_version_block(block "${WORK}/${CASE}.version")
+message(STATUS "no error for ${CASE}")
