@@ -144,7 +144,7 @@ BinHexFile ReadBinHex(const std::string& text) {
     return file;
 }
 
-TEST(BinHexBytes, A90IsStoredAs90ThenZeroAndTheCrcTakesTheByteOnce) {
+TEST(EncoderBinHexBytes, A90IsStoredAs90ThenZeroAndTheCrcTakesTheByteOnce) {
     const std::string input("\x41\x90\x90\x00\x7f", 5);
     EncodeContext ctx;
     uint8_t out[10];
@@ -157,7 +157,7 @@ TEST(BinHexBytes, A90IsStoredAs90ThenZeroAndTheCrcTakesTheByteOnce) {
     EXPECT_EQ(codec::CrcFinish(ctx.sums.binhexCrc), ReferenceCrc(input));
 }
 
-TEST(BinHexBytes, RunsOfEqualBytesStayAsTheyAre) {
+TEST(EncoderBinHexBytes, RunsOfEqualBytesStayAsTheyAre) {
     EncodeContext ctx;
     const std::string input(40, 'x');
     uint8_t out[80];
@@ -167,7 +167,7 @@ TEST(BinHexBytes, RunsOfEqualBytesStayAsTheyAre) {
 }
 
 // The character stage codes one stream: where the calls split it never shows.
-TEST(BinHexCharacters, BlocksOneAfterAnotherEqualTheStreamAtOnce) {
+TEST(EncoderBinHexCharacters, BlocksOneAfterAnotherEqualTheStreamAtOnce) {
     std::mt19937 generator(11);
     for (const size_t size : {0u, 1u, 2u, 3u, 4u, 62u, 63u, 64u, 200u, 5000u}) {
         const std::string stream = RandomBytes(size, static_cast<uint32_t>(size) + 1);
@@ -204,7 +204,7 @@ TEST(BinHexCharacters, BlocksOneAfterAnotherEqualTheStreamAtOnce) {
     }
 }
 
-TEST(BinHexCharacters, ResultCountsTheCharactersAndLineEndsOfTheCall) {
+TEST(EncoderBinHexCharacters, ResultCountsTheCharactersAndLineEndsOfTheCall) {
     const std::string stream = RandomBytes(100, 4);
     int32_t total = 0;
     const std::string text = Capture([&](EncodeContext& ctx) {
@@ -225,7 +225,7 @@ struct TypeCase {
     std::string type;
 };
 
-TEST(BinHexHeader, TypeComesFromTheExtension) {
+TEST(EncoderBinHexHeader, TypeComesFromTheExtension) {
     for (const TypeCase& c :
          {TypeCase{"NAME.ZIP", std::string("ZIP\0", 4)}, TypeCase{"NAME", "Data"},
           TypeCase{"NAME.", "Data"}, TypeCase{"A.B.LONGER", "LONG"},
@@ -278,9 +278,10 @@ TEST_P(BinHexJob, StreamReadsBackWithItsHeaderAndCrcs) {
     EXPECT_EQ(text.substr(text.size() - 2), "--");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BinHexJob, ::testing::Values(0, 1, 2, 3, 44, 45, 46, 1000, 70000));
+INSTANTIATE_TEST_SUITE_P(EncoderSizes, BinHexJob,
+                         ::testing::Values(0, 1, 2, 3, 44, 45, 46, 1000, 70000));
 
-TEST(BinHexJobs, EmptyInputHoldsHeaderAndZeroCrcs) {
+TEST(EncoderBinHexJobs, EmptyInputHoldsHeaderAndZeroCrcs) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, true, false, 60000});
     WriteFile("NAME", "");
@@ -293,7 +294,7 @@ TEST(BinHexJobs, EmptyInputHoldsHeaderAndZeroCrcs) {
     EXPECT_EQ(file.resourceCrc, 0);
 }
 
-TEST(MimeJobs, BoundaryOfAThousandBytes) {
+TEST(EncoderMimeJobs, BoundaryOfAThousandBytes) {
     char boundary[encoder::BOUNDARY_SIZE];
     encoder::MakeBoundary(1000, boundary);
     EXPECT_STREQ(boundary, "1000_boundary_fffffc19");
@@ -332,7 +333,7 @@ TEST_P(MessageUnderOtherFormat, IsWrittenAsSingleFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, MessageUnderOtherFormat,
+    EncoderFormats, MessageUnderOtherFormat,
     ::testing::Combine(::testing::Values(CodeMethod::MIME, CodeMethod::BinHex),
                        ::testing::Values(codec::FORMAT_SIMTEL, codec::FORMAT_SHAR,
                                          codec::FORMAT_BITFTP, codec::FORMAT_POST_201)));
@@ -352,7 +353,7 @@ void RunBatch(const std::vector<std::string>& names) {
     QueueClear();
 }
 
-TEST(MimeBatch, TwoFilesShareOneMessage) {
+TEST(EncoderMimeBatch, TwoFilesShareOneMessage) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     const std::string first = RandomBytes(100, 1);
@@ -394,7 +395,7 @@ TEST(MimeBatch, TwoFilesShareOneMessage) {
     EXPECT_FALSE(encoder::Batch().outputOpen);
 }
 
-TEST(UuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
+TEST(EncoderUuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, false, false, 60000});
     WriteFile("A.BIN", "abc");
@@ -413,7 +414,7 @@ TEST(UuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
     }
 }
 
-TEST(MimeBatch, ABatchThatEndsEarlyStillGetsItsClosingBoundary) {
+TEST(EncoderMimeBatch, ABatchThatEndsEarlyStillGetsItsClosingBoundary) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     WriteFile("ONE.BIN", "abc");

@@ -97,7 +97,7 @@ TEST_P(GoldenFiles, OutputIsTheHandWrittenText) {
     EXPECT_EQ(dir.Entries(), expectedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenFiles,
+INSTANTIATE_TEST_SUITE_P(EncoderCases, GoldenFiles,
                          ::testing::Combine(::testing::ValuesIn(GoldenCases()), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).label) +
@@ -169,12 +169,12 @@ TEST_P(EveryFormat, PartsHoldTheTemplatesAndTheData) {
     EXPECT_EQ(Job().partCount, report.parts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(AllFormatCases()),
+INSTANTIATE_TEST_SUITE_P(EncoderFormats, EveryFormat, ::testing::ValuesIn(AllFormatCases()),
                          FormatCaseName);
 
 // --- The examples ---------------------------------------------------------------
 
-TEST(Examples, CompBinariesArchiveNameCarriesTheStemAndTwoDigits) {
+TEST(EncoderExamples, CompBinariesArchiveNameCarriesTheStemAndTwoDigits) {
     for (const auto& [input, stem] : std::vector<std::pair<std::string, std::string>>{
              {"LONGNAME.ZIP", "LONGNAME"}, {"A.B", "A"}, {"TOOLONGNAME.ZIP", "TOOLONGN"}}) {
         ScratchDir dir;
@@ -189,7 +189,7 @@ TEST(Examples, CompBinariesArchiveNameCarriesTheStemAndTwoDigits) {
     }
 }
 
-TEST(Examples, BitftpHeaderShowsTheXxAlphabet) {
+TEST(EncoderExamples, BitftpHeaderShowsTheXxAlphabet) {
     ScratchDir dir;
     Apply({codec::FORMAT_BITFTP, CodeMethod::XX, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(11000, 5));
@@ -205,7 +205,7 @@ TEST(Examples, BitftpHeaderShowsTheXxAlphabet) {
     EXPECT_EQ(ReadFile("NAME1.xxe").substr(0, expected.size()), expected);
 }
 
-TEST(Examples, QxzFirstPartOpensWithItsSectionLine) {
+TEST(EncoderExamples, QxzFirstPartOpensWithItsSectionLine) {
     ScratchDir dir;
     Apply({codec::FORMAT_QXZ, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(9000, 6));
@@ -216,7 +216,7 @@ TEST(Examples, QxzFirstPartOpensWithItsSectionLine) {
     EXPECT_EQ(text.substr(text.find("begin"), 20), "begin 644 NAME.EXT\r\n");
 }
 
-TEST(Examples, SimTelPartsAtTheSmallestLimitStayWithinIt) {
+TEST(EncoderExamples, SimTelPartsAtTheSmallestLimitStayWithinIt) {
     ScratchDir dir;
     const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500};
     Apply(setup);
@@ -230,7 +230,7 @@ TEST(Examples, SimTelPartsAtTheSmallestLimitStayWithinIt) {
     }
 }
 
-TEST(Examples, HundredBytesAsSingleFileUu) {
+TEST(EncoderExamples, HundredBytesAsSingleFileUu) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, true, 60000});
     const std::string input = RandomBytes(100, 8);
@@ -249,7 +249,7 @@ TEST(Examples, HundredBytesAsSingleFileUu) {
                         std::to_string(ReferenceSumR(input)) + "/100 entire input file\r\n");
 }
 
-TEST(Examples, EmptyInputIsOnePartWithItsCloseOfData) {
+TEST(EncoderExamples, EmptyInputIsOnePartWithItsCloseOfData) {
     for (const int16_t format : {codec::FORMAT_SIMTEL, codec::FORMAT_SHAR, codec::FORMAT_XMITBIN}) {
         ScratchDir dir;
         const JobSetup setup{format, CodeMethod::UU, true, false, 4500};
@@ -261,7 +261,7 @@ TEST(Examples, EmptyInputIsOnePartWithItsCloseOfData) {
     }
 }
 
-TEST(Examples, OnlyTheFirstPartBeginsAndOnlyTheLastEnds) {
+TEST(EncoderExamples, OnlyTheFirstPartBeginsAndOnlyTheLastEnds) {
     ScratchDir dir;
     Apply({codec::FORMAT_X_FILE, CodeMethod::UU, false, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(20000, 9));

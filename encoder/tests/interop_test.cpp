@@ -71,14 +71,14 @@ TEST_P(UuSingleFile, GnuUudecodeAndUudeviewGiveTheInputBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, UuSingleFile,
+INSTANTIATE_TEST_SUITE_P(EncoderSizes, UuSingleFile,
                          ::testing::Combine(::testing::Values(0, 1, 2, 44, 45, 46, 1000, 100000),
                                             ::testing::Bool(), ::testing::Bool()));
 
 // uudeview drops a last XX line whose last group is not filled up (it reads
 // only the padded form); the encoder leaves groups unfilled, so the sizes
 // here end in whole groups.
-TEST(XxSingleFile, UudeviewGivesTheInputBack) {
+TEST(EncoderXxSingleFile, UudeviewGivesTheInputBack) {
     ScratchDir dir;
     const std::string input = RandomBytes(5001, 3);
     Encode({codec::FORMAT_SINGLE_FILE, CodeMethod::XX, true, true, 60000}, input);
@@ -163,7 +163,7 @@ std::vector<MultiPartCase> MultiPartCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, MultiPart, ::testing::ValuesIn(MultiPartCases()),
+INSTANTIATE_TEST_SUITE_P(EncoderFormats, MultiPart, ::testing::ValuesIn(MultiPartCases()),
                          [](const auto& info) {
                              std::string name;
                              for (const char ch :
@@ -210,11 +210,11 @@ TEST_P(Mime, BareBase64LinesDecodeWithBase64) {
     EXPECT_TRUE(SameBytes(decoded, input));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Mime,
+INSTANTIATE_TEST_SUITE_P(EncoderSizes, Mime,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3, 45, 1000, 100000),
                                             ::testing::Bool()));
 
-TEST(MimeBatch, MunpackFindsEveryFileOfTheMessage) {
+TEST(EncoderMimeBatch, MunpackFindsEveryFileOfTheMessage) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     const std::vector<std::string> inputs = {RandomBytes(3000, 1), RandomBytes(10, 2),
@@ -254,7 +254,7 @@ TEST_P(BinHex, HexbinGivesTheDataForkBack) {
     EXPECT_EQ(ReadFile("out/NAME.EXT.rsrc"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BinHex,
+INSTANTIATE_TEST_SUITE_P(EncoderSizes, BinHex,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3, 45, 1000, 100000),
                                             ::testing::Bool()));
 
@@ -315,9 +315,9 @@ TEST_P(Shar, PartsRunOneByOneGiveTheInputBack) {
     EXPECT_EQ(left, "NAME.EXT\n");  // the pieces removed
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, Shar, ::testing::Values(3, 12));
+INSTANTIATE_TEST_SUITE_P(EncoderParts, Shar, ::testing::Values(3, 12));
 
-TEST(SharNames, NoNameCanRunACommandOrEndTheScriptsText) {
+TEST(EncoderSharNames, NoNameCanRunACommandOrEndTheScriptsText) {
     for (const std::string& name : {std::string("it's $(touch PWNED) `touch PWNED` a;b&c|d.zip"),
                                     std::string("x\nEnd_of_Section\ntouch PWNED\n.zip"),
                                     std::string("-n *.zip"), std::string("my file.zip")}) {
@@ -346,7 +346,7 @@ TEST(SharNames, NoNameCanRunACommandOrEndTheScriptsText) {
 
 // The script takes out only its own separator lines: a last data line that
 // happens to begin with "END" or "BEGIN" stays in the data.
-TEST(SharNames, ADataLineThatBeginsLikeASeparatorStays) {
+TEST(EncoderSharNames, ADataLineThatBeginsLikeASeparatorStays) {
     for (const std::string& start :
          {std::string("\xBA\x40\x00", 3), std::string("\x96\x7A\x6E", 3)}) {
         ScratchDir dir;

@@ -40,7 +40,7 @@ struct NameCase {
     const char* expected;
 };
 
-TEST(PartNames, SingleAndNumberedNames) {
+TEST(EncoderPartNames, SingleAndNumberedNames) {
     const NameCase cases[] = {
         {"PICTURES.ZIP", "", CodeMethod::UU, 1, 1, "PICTURES.uue"},
         {"PICTURES.ZIP", "", CodeMethod::UU, 1, 12, "PICTUR1.uue"},
@@ -65,7 +65,7 @@ TEST(PartNames, SingleAndNumberedNames) {
     ResetJobState();
 }
 
-TEST(PartNames, ALongNameKeepsItsExtensionAndNeverNamesTheInput) {
+TEST(EncoderPartNames, ALongNameKeepsItsExtensionAndNeverNamesTheInput) {
     ResetJobState();
     const std::string input(128, 'n');
     char out[PATH_TEXT_SIZE];
@@ -73,7 +73,7 @@ TEST(PartNames, ALongNameKeepsItsExtensionAndNeverNamesTheInput) {
     EXPECT_EQ(std::string(out), std::string(124, 'n') + ".uue");
 }
 
-TEST(Results, NoFormatChosenWritesNothingAndClosesTheInput) {
+TEST(EncoderResults, NoFormatChosenWritesNothingAndClosesTheInput) {
     ScratchDir dir;
     Apply({0, CodeMethod::UU, true, false, 60000});
     WriteFile("NAME.EXT", "abc");
@@ -82,7 +82,7 @@ TEST(Results, NoFormatChosenWritesNothingAndClosesTheInput) {
     EXPECT_TRUE(AllHandlesFree());
 }
 
-TEST(Results, DoneLeavesThePartTableAndNoOpenHandle) {
+TEST(EncoderResults, DoneLeavesThePartTableAndNoOpenHandle) {
     ScratchDir dir;
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(10000, 1));
@@ -102,7 +102,7 @@ TEST(Results, DoneLeavesThePartTableAndNoOpenHandle) {
     EXPECT_TRUE(AllHandlesFree());
 }
 
-TEST(Results, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
+TEST(EncoderResults, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
     ScratchDir dir;
     ASSERT_EQ(mkdir("out", 0700), 0);
     Apply({codec::FORMAT_X_FILE, CodeMethod::UU, true, false, 4500});
@@ -122,7 +122,7 @@ TEST(Results, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
     EXPECT_FALSE(Exists("out/SEND1.uue"));
 }
 
-TEST(Results, UnknownMethodSettingEncodesUu) {
+TEST(EncoderResults, UnknownMethodSettingEncodesUu) {
     ScratchDir dir;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, false, false, 60000});
     TheSettings().encodemethod = 181;
@@ -188,7 +188,7 @@ TEST_P(ReadFailure, EndsTheJobAndLeavesNothing) {
     EXPECT_FALSE(encoder::Batch().outputOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ReadFailure,
+INSTANTIATE_TEST_SUITE_P(EncoderFormats, ReadFailure,
                          ::testing::Values(codec::FORMAT_SINGLE_FILE, codec::FORMAT_SIMTEL));
 
 class WriteFailure : public ::testing::TestWithParam<std::tuple<int16_t, CodeMethod, int>> {};
@@ -208,7 +208,7 @@ TEST_P(WriteFailure, EndsTheJobAndRemovesTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteFailure,
+    EncoderCases, WriteFailure,
     ::testing::Values(std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::UU, 0),
                       std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::UU, 5),
                       std::make_tuple(codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, 3),
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The parts are counted from the size the platform gives; an input that
 // holds more than that cannot be split as announced and is refused.
-TEST(InputSize, MoreBytesThanTheSizeSaidIsARefusal) {
+TEST(EncoderInputSize, MoreBytesThanTheSizeSaidIsARefusal) {
     ScratchDir dir;
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(20000, 5));
@@ -231,7 +231,7 @@ TEST(InputSize, MoreBytesThanTheSizeSaidIsARefusal) {
 
 // Fewer bytes than the size said: the parts announced are all written, the
 // data closed in the last one.
-TEST(InputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
+TEST(EncoderInputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
     ScratchDir dir;
     const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, false, false, 4500};
     Apply(setup);
@@ -248,7 +248,7 @@ TEST(InputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
 
 // --- Names in the text ---------------------------------------------------------
 
-TEST(Names, ControlCharactersNeverReachTheText) {
+TEST(EncoderNames, ControlCharactersNeverReachTheText) {
     char out[64];
     encoder::TextName("a\nb\rc\x7f\x01.zip", out, sizeof out);
     EXPECT_STREQ(out, "a?b?c??.zip");
@@ -267,7 +267,7 @@ struct WordCase {
     const char* expected;
 };
 
-TEST(Names, ShellWordsAreTakenLiterally) {
+TEST(EncoderNames, ShellWordsAreTakenLiterally) {
     const WordCase cases[] = {
         {"NAME.EXT", "NAME.EXT"},
         {"a-b_c+d,e@f%g:h=i", "a-b_c+d,e@f%g:h=i"},

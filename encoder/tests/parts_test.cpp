@@ -5,6 +5,8 @@
 // step from 99 to 100 parts.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "codec/file_formats.h"
 #include "posting.h"
 #include "shellcore/jobstate.h"
@@ -49,28 +51,46 @@ void CheckSound(const JobSetup& setup, const std::string& name, const std::strin
 
 class PartBoundaries : public ::testing::TestWithParam<SweepCase> {};
 
+void PrintTo(const SweepCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 TEST_P(PartBoundaries, EverySizeAroundEachNewPartSplitsSoundly) {
     const SweepCase& c = GetParam();
     const std::string data = RandomBytes(200000, 77);
+    auto parts = [&](size_t size) {
+        ScratchDir dir;
+        return PartsFor(c.setup, c.name, data.substr(0, size));
+    };
     int previous = 1;
+    size_t below = 0;  // a size known to take `previous` parts
     int transitions = 0;
-    for (size_t size = 0; previous < c.maxParts; size += 45) {
-        ScratchDir coarse;
-        const int parts = PartsFor(c.setup, c.name, data.substr(0, size));
-        ASSERT_GE(parts, previous) << "fewer parts for more input at " << size;
-        if (parts == previous) {
+    for (size_t size = 300; previous < c.maxParts; size += 300) {
+        const int count = parts(size);
+        ASSERT_GE(count, previous) << "fewer parts for more input at " << size;
+        if (count == previous) {
+            below = size;
             continue;
         }
-        // One more part from here: every byte around the step, each split
-        // checked in full.
+        // The first size that takes one more part.
+        size_t low = below;
+        size_t high = size;
+        while (high - low > 1) {
+            const size_t middle = (low + high) / 2;
+            (parts(middle) > previous ? high : low) = middle;
+        }
+        ASSERT_EQ(parts(high), previous + 1) << "two parts more at once at " << high;
         ++transitions;
-        for (size_t exact = size - 46; exact <= size + 1; ++exact) {
-            ScratchDir fine;
+        // The input that ends exactly as the last part fills, one byte more
+        // or less, and a whole line less.
+        for (const size_t exact : {high - 46, high - 45, high - 2, high - 1, high, high + 1}) {
+            ScratchDir dir;
             const std::string input = data.substr(0, exact);
             PartsFor(c.setup, c.name, input);
             CheckSound(c.setup, c.name, input);
         }
-        previous = parts;
+        previous = count;
+        below = size;
     }
     EXPECT_GE(transitions, c.maxParts - 1);
 }
@@ -102,12 +122,12 @@ std::vector<SweepCase> SweepCases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PartBoundaries, ::testing::ValuesIn(SweepCases()),
+INSTANTIATE_TEST_SUITE_P(EncoderFormats, PartBoundaries, ::testing::ValuesIn(SweepCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The largest input that fits 99 parts is written in 99; one byte more is
 // refused before any file is made.
-TEST(PartLimit, NinetyNinePartsAndNotOneMore) {
+TEST(EncoderPartLimit, NinetyNinePartsAndNotOneMore) {
     const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500};
     const std::string data = RandomBytes(400000, 99);
     size_t fits = 0;
@@ -142,7 +162,7 @@ TEST(PartLimit, NinetyNinePartsAndNotOneMore) {
     }
 }
 
-TEST(PartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
+TEST(EncoderPartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
     ScratchDir dir;
     Apply({codec::FORMAT_SHAR, CodeMethod::UU, false, false, 300});
     WriteFile("NAME.EXT", "abc");
@@ -150,7 +170,7 @@ TEST(PartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
 }
 
-TEST(PartLimit, HugeInputsCountWithoutOverflow) {
+TEST(EncoderPartLimit, HugeInputsCountWithoutOverflow) {
     ScratchDir dir;
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500});
     // A sparse file of 2 GiB - 1: counted, refused, never read.
