@@ -50,7 +50,12 @@ HdcRecord* FindDc(HDC dc) {
 // System colour brushes are the colour index + 1 cast to a handle.
 constexpr uintptr_t SYSTEM_BRUSH_LIMIT = 32;
 
+// A rectangle whose right or bottom edge lies before its left or top edge
+// is empty, as it is for the original drawing calls.
 QRect ToQRect(const RECT& rect) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) {
+        return QRect();
+    }
     return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 

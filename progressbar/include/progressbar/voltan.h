@@ -31,6 +31,9 @@
 extern "C" {
 #endif
 
+/* The library is built with hidden visibility; these are its exports. */
+#define VOLTAN_API __attribute__((visibility("default")))
+
 #define VOLTAN_CLASS "voltan"
 #define VOLTAN_VERSION_NUMBER 101
 
@@ -71,37 +74,38 @@ typedef WORD (*LPFNSTRTOID)(LPCSTR name);
 typedef WORD (*LPFNIDTOSTR)(WORD id, LPSTR buffer, WORD size);
 
 /* 1 WEP: called at unload; returns 1 and releases nothing. */
-int WEP(int exitType);
+VOLTAN_API int WEP(int exitType);
 
 /* 2 LIBMAIN: registers the class under `instance` (once; a second call returns
  * the instance already stored), reads the two start colours, and returns the
  * stored instance, NULL when the class could not be registered. The library
  * calls it when it is loaded, with its own instance handle; if it fails there,
  * the load fails: the process reports it on standard error and exits. */
-HINSTANCE LIBMAIN(HINSTANCE instance);
+VOLTAN_API HINSTANCE LIBMAIN(HINSTANCE instance);
 
 /* 3 VOLTANVERSION: 101. */
-WORD VOLTANVERSION(void);
+VOLTAN_API WORD VOLTANVERSION(void);
 
 /* 4 VOLTANWNDFN: the window procedure of the class. */
-LRESULT VOLTANWNDFN(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+VOLTAN_API LRESULT VOLTANWNDFN(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 /* 5 VOLTANINFO: a new zero-filled movable block of CTLINFO_BLOCK_SIZE bytes
  * holding the CTLINFO of the control; NULL when it cannot be allocated or
  * locked. The caller frees it with GlobalFree. */
-HGLOBAL VOLTANINFO(void);
+VOLTAN_API HGLOBAL VOLTANINFO(void);
 
 /* 6 VOLTANDLGFN: the dialog procedure of the style dialog. */
-intptr_t VOLTANDLGFN(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+VOLTAN_API intptr_t VOLTANDLGFN(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 /* 7 VOLTANSTYLE: with a style handle of NULL returns NULL at once; otherwise
  * shows the modal style dialog owned by `parent` (there is nothing to edit)
  * and returns `style` unchanged. */
-HGLOBAL VOLTANSTYLE(HWND parent, HGLOBAL style, LPFNSTRTOID strToId, LPFNIDTOSTR idToStr);
+VOLTAN_API HGLOBAL VOLTANSTYLE(HWND parent, HGLOBAL style, LPFNSTRTOID strToId,
+                               LPFNIDTOSTR idToStr);
 
 /* 8 VOLTANFLAGS: the control has no style flags of its own: stores an empty
  * text (when size allows) and returns 0. */
-WORD VOLTANFLAGS(DWORD flags, LPSTR text, WORD size);
+VOLTAN_API WORD VOLTANFLAGS(DWORD flags, LPSTR text, WORD size);
 
 #ifdef __cplusplus
 }
