@@ -401,6 +401,13 @@ TEST_P(EncoderRoundTrip, EveryLineIsRecognised) {
     for (char& c : input) {
         c = static_cast<char>(random());
     }
+    // A last line of 13 bytes (UU) or 1 byte (XX) that begins with two dashes.
+    if (s.method == CodeMethod::UU && s.inputSize % 45 == 13) {
+        input[s.inputSize - 13] = 0x35;
+    }
+    if (s.method == CodeMethod::XX && s.inputSize % 45 == 1) {
+        input[s.inputSize - 1] = 0x05;
+    }
     Encode(s, input);
     if (HasFatalFailure()) {
         return;
@@ -461,6 +468,12 @@ std::vector<EncodeSetup> EncodeSetups() {
                         setups.push_back({format, method, crlf, checksum, 12000, 4500});
                     }
                 }
+            }
+            // The last data line begins with "--".
+            const size_t dashes = method == CodeMethod::UU ? 13 : 1;
+            setups.push_back({format, method, true, false, 990 + dashes, 60000});
+            if (format != codec::FORMAT_SINGLE_FILE) {
+                setups.push_back({format, method, false, true, 11970 + dashes, 4500});
             }
         }
     }
