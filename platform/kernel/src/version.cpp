@@ -471,7 +471,9 @@ extern "C" BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** value, 
     for (std::uint32_t i = 0; i < count; ++i) {
         platform::RecordView record;
         std::uint32_t recordLength = 0;
-        platform::ReadRecord(bytes, blockLength, offset, record, recordLength);
+        if (!platform::ReadRecord(bytes, blockLength, offset, record, recordLength)) {
+            return FALSE;
+        }
         if (platform::SameKeyIgnoringCase(record.key, subBlock)) {
             *value = const_cast<unsigned char*>(bytes) + record.valueOffset;
             if (length != nullptr) {
