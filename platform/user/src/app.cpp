@@ -127,7 +127,8 @@ using namespace platform::user;
 
 void InitProgram(int argc, char** argv) {
     ProgramState& state = Program();
-    if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
+    // Once Qt has the name it keeps pointing at it, so it stays as it is.
+    if (argc > 0 && argv != nullptr && argv[0] != nullptr && state.app == nullptr) {
         state.programName = argv[0];
     }
     state.commandLine.clear();

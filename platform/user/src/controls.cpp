@@ -249,12 +249,11 @@ LRESULT ComboBoxProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return static_cast<LRESULT>(FromQt(combo->itemText(index)).size());
         case CB_FINDSTRINGEXACT: {
+            // The search starts after item wParam (-1: at the top) and wraps.
             QString text = ItemText(lParam);
+            int start = (index < -1 || index >= count) ? -1 : index;
             for (int step = 1; step <= count; ++step) {
-                int i = (index + step) % count;
-                if (index < 0) {
-                    i = step - 1;
-                }
+                int i = (start + step) % count;
                 if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
                     return i;
                 }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "backend.h"
 #include "layer.h"
 #include "platform/gdi.h"
 
@@ -637,29 +638,23 @@ BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT f
     if (window == nullptr || window->frame == nullptr) {
         return FALSE;
     }
-    RECT current;
-    GetWindowRect(handle, &current);
-    if ((flags & SWP_NOMOVE) != 0 || window->frame->isWindow()) {
-        if ((flags & SWP_NOSIZE) == 0) {
-            width = std::max(width, 0);
-            height = std::max(height, 0);
-        }
-    }
     QWidget* frame = window->frame;
     if (frame->isWindow()) {
+        // A top-level window's position is that of its frame; its size that
+        // of the frame without the desktop's decoration.
         if ((flags & SWP_NOMOVE) == 0) {
             frame->move(x, y);
         }
         if ((flags & SWP_NOSIZE) == 0) {
-            QPoint at = frame->pos();
-            SetClientGeometry(*window, at.x(), at.y(), width, height);
+            frame->resize(std::max(width, 0), std::max(height, 0));
+            LayOutFrame(handle);
         }
     } else {
         QRect geometry = frame->geometry();
         int newX = (flags & SWP_NOMOVE) != 0 ? geometry.x() : x;
         int newY = (flags & SWP_NOMOVE) != 0 ? geometry.y() : y;
-        int newWidth = (flags & SWP_NOSIZE) != 0 ? geometry.width() : width;
-        int newHeight = (flags & SWP_NOSIZE) != 0 ? geometry.height() : height;
+        int newWidth = (flags & SWP_NOSIZE) != 0 ? geometry.width() : std::max(width, 0);
+        int newHeight = (flags & SWP_NOSIZE) != 0 ? geometry.height() : std::max(height, 0);
         SetClientGeometry(*window, newX, newY, newWidth, newHeight);
     }
     if (FindWindowRecord(handle) != nullptr) {

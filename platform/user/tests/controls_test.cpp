@@ -33,6 +33,7 @@ const DialogControl kControls[] = {
     {"button", "&BinHex", 185, AUTORADIO, 111, 95, 49, 12},
     {"button", "&Checksums", 174, CHILD | BS_AUTOCHECKBOX | WS_TABSTOP, 10, 135, 154, 12},
     {"combobox", "", 188, CHILD | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 5, 17, 115, 135},
+    {"static", "Max Encoded File Si&ze:", 168, CHILD | SS_LEFT, 10, 121, 78, 8},
     {"edit", "", 166, CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE | WS_TABSTOP, 97, 119, 65,
      12},
     {"listbox", "", 220, CHILD | WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOTIFY, 180, 5, 90,
@@ -161,6 +162,13 @@ TEST_F(Controls, DropDownListKeepsItemsAndSelection) {
         EXPECT_EQ(SendDlgItemMessage(dialog, 188, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                      reinterpret_cast<LPARAM>("simtel")),
                   2);
+        // The search starts after the given item and wraps round.
+        EXPECT_EQ(SendDlgItemMessage(dialog, 188, CB_FINDSTRINGEXACT, 0,
+                                     reinterpret_cast<LPARAM>("Single File")),
+                  0);
+        EXPECT_EQ(SendDlgItemMessage(dialog, 188, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>("Single")),
+                  CB_ERR);
         EXPECT_TRUE(CommandsFrom(188).empty()) << "CB_SETCURSEL does not notify";
         // The user moves the selection with the keyboard.
         SendDlgItemMessage(dialog, 188, CB_SETCURSEL, 0, 0);
@@ -234,6 +242,21 @@ TEST_F(Controls, ListBoxWithTabStopsKeepsItsLines) {
         EXPECT_EQ(SendDlgItemMessage(dialog, 220, LB_SETCURSEL, 1, 0), 1);
         EXPECT_EQ(SendDlgItemMessage(dialog, 220, LB_GETCURSEL, 0, 0), 1);
         EXPECT_TRUE(CommandsFrom(220).empty()) << "LB_SETCURSEL does not notify";
+    });
+}
+
+TEST_F(Controls, StaticTextKeepsItsLineBreaksAndItsMnemonicFocusesTheNextControl) {
+    Run([](HWND dialog) {
+        HWND label = GetDlgItem(dialog, 168);
+        ASSERT_NE(label, nullptr);
+        char text[64];
+        GetWindowText(label, text, sizeof text);
+        EXPECT_STREQ(text, "Max Encoded File Si&ze:");
+        PressKey(dialog, 'Z', FALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 166));
+        SetWindowText(label, "UU Encode - Type Single File\r\na.bin --> a.uue");
+        GetWindowText(label, text, sizeof text);
+        EXPECT_STREQ(text, "UU Encode - Type Single File\r\na.bin --> a.uue");
     });
 }
 
