@@ -847,3 +847,22 @@ TEST_F(VersionFiles, NoMemoryOrNoOpenGivesNoBlock) {
 }
 
 }  // namespace
+
+extern "C" int VersionHeaderValue(const char* path, const char* name, char* out, int size);
+extern "C" int ModuleHeaderPath(char* out, int size);
+
+namespace {
+
+TEST_F(VersionFiles, CallersInCReadTheBlockToo) {
+    std::string path = Write(StandardElf(StandardBlock().bytes).bytes());
+    char text[32];
+    EXPECT_EQ(VersionHeaderValue(path.c_str(), "ReleaseDate", text, sizeof text), 1);
+    EXPECT_STREQ(text, "12-Jun-96");
+    EXPECT_EQ(VersionHeaderValue(path.c_str(), "CompanyName", text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    char self[4096];
+    EXPECT_GT(ModuleHeaderPath(self, sizeof self), 0);
+    EXPECT_EQ(VersionHeaderValue(self, "ProductVersion", text, sizeof text), 0);
+}
+
+}  // namespace
