@@ -55,6 +55,12 @@ constexpr GroupTables UU_GROUPS = MakeGroupTables(codec::UU_DECODE, false);
 constexpr GroupTables XX_GROUPS = MakeGroupTables(codec::XX_DECODE, false);
 constexpr GroupTables MIME_GROUPS = MakeGroupTables(codec::MIME_DECODE, true);
 
+// codec::SumRStep for a value that is already a zero-extended byte, so that
+// the whole-group loop adds it without widening it again.
+inline uint16_t StepByte(uint32_t value, uint16_t sum) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(sum >> 1 | sum << 15) + value);
+}
+
 // Where decoding a line stands.
 struct Decoding {
     const unsigned char* text;
@@ -66,42 +72,39 @@ struct Decoding {
 };
 
 void DecodeWholeGroups(Decoding& d, const GroupTables& tables, uint8_t* out) {
-    const unsigned char* s = d.text;
-    int p = d.p;
-    int n = d.n;
-    int stored = d.stored;
+    const unsigned char* const first = d.text + d.p;
+    const unsigned char* s = first;
+    const unsigned char* const last = first + 4 * (d.n / 3);
+    uint8_t* o = out + d.stored;
     uint16_t sectionSum = d.sectionSum;
     uint16_t fileSum = d.fileSum;
-    while (n >= 3) {
-        const unsigned char c0 = s[p];
-        const unsigned char c1 = s[p + 1];
-        const unsigned char c2 = s[p + 2];
-        const unsigned char c3 = s[p + 3];
+    for (; s != last; s += 4, o += 3) {
+        const uint32_t c0 = s[0];
+        const uint32_t c1 = s[1];
+        const uint32_t c2 = s[2];
+        const uint32_t c3 = s[3];
+        // Stepped before the check, kept only when the group is whole.
+        const uint16_t nextSection =
+            StepByte(c3, StepByte(c2, StepByte(c1, StepByte(c0, sectionSum))));
         const uint32_t bits =
             tables.at[0][c0] | tables.at[1][c1] | tables.at[2][c2] | tables.at[3][c3];
         if (bits & GROUP_REJECT) {
             break;
         }
-        sectionSum = SumRStep(c0, sectionSum);
-        sectionSum = SumRStep(c1, sectionSum);
-        sectionSum = SumRStep(c2, sectionSum);
-        sectionSum = SumRStep(c3, sectionSum);
-        const auto b0 = static_cast<uint8_t>(bits >> 16);
-        const auto b1 = static_cast<uint8_t>(bits >> 8);
-        const auto b2 = static_cast<uint8_t>(bits);
-        fileSum = SumRStep(b0, fileSum);
-        fileSum = SumRStep(b1, fileSum);
-        fileSum = SumRStep(b2, fileSum);
-        out[stored] = b0;
-        out[stored + 1] = b1;
-        out[stored + 2] = b2;
-        p += 4;
-        n -= 3;
-        stored += 3;
+        sectionSum = nextSection;
+        // Four six-bit values make 24 bits: the top byte is the first byte.
+        const uint32_t b0 = bits >> 16;
+        const uint32_t b1 = (bits >> 8) & 0xFF;
+        const uint32_t b2 = bits & 0xFF;
+        fileSum = StepByte(b2, StepByte(b1, StepByte(b0, fileSum)));
+        o[0] = static_cast<uint8_t>(b0);
+        o[1] = static_cast<uint8_t>(b1);
+        o[2] = static_cast<uint8_t>(b2);
     }
-    d.p = p;
-    d.n = n;
-    d.stored = stored;
+    const int groups = static_cast<int>(s - first) / 4;
+    d.p += 4 * groups;
+    d.n -= 3 * groups;
+    d.stored += 3 * groups;
     d.sectionSum = sectionSum;
     d.fileSum = fileSum;
 }
@@ -188,35 +191,34 @@ void StepRest(Decoding& d, int end) {
     d.sectionSum = sum;
 }
 
-// The number of characters before the first NUL, CR or LF of a line buffer,
-// whose last byte is a NUL.
+// The number of characters before the first NUL, CR or LF of a line buffer
+// (whose last byte is a NUL), or with `blanksEnd` before the first NUL, CR,
+// LF, space or tab.
+template <bool blanksEnd>
 int BufferTextLength(const LineBuffer& line) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i nul = _mm_setzero_si128();
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
     for (; i + 16 <= LINE_BUFFER_SIZE; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
-        const __m128i ends =
+        __m128i ends =
             _mm_or_si128(_mm_cmpeq_epi8(bytes, nul),
                          _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (blanksEnd) {
+            ends = _mm_or_si128(
+                ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)));
+        }
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
         if (mask != 0) {
             return i + __builtin_ctz(mask);
         }
     }
 #endif
-    while (!IsLineEnd(line[i])) {
-        ++i;
-    }
-    return i;
-}
-
-// The number of characters before the first NUL, CR, LF, space or tab.
-int MimeTextLength(const char* line) {
-    int i = 0;
-    while (!IsLineEnd(line[i]) && !IsBlank(line[i])) {
+    while (!IsLineEnd(line[i]) && !(blanksEnd && IsBlank(line[i]))) {
         ++i;
     }
     return i;
@@ -234,7 +236,7 @@ int DecodeSixBitLine(DecodeContext& context, LineBuffer& line, uint8_t* out, Par
         n = 0;
     }
     record.actualSum = SumRStep(s[0], record.actualSum);
-    const int count = BufferTextLength(line);
+    const int count = BufferTextLength<false>(line);
     record.actualSize += count + 1;
 
     // The bytes that count - 1 data characters carry; up to three bytes' worth
@@ -257,7 +259,7 @@ int DecodeSixBitLine(DecodeContext& context, LineBuffer& line, uint8_t* out, Par
 
     Decoding d{s, 1, n, 0, record.actualSum, context.fileSumActual};
     DecodeWholeGroups(d, groups, out);
-    const bool accepted = DecodeByCharacter(context, d, table, out, force, false);
+    const bool accepted = d.n == 0 || DecodeByCharacter(context, d, table, out, force, false);
     if (accepted) {
         StepRest(d, end);
     }
@@ -268,7 +270,7 @@ int DecodeSixBitLine(DecodeContext& context, LineBuffer& line, uint8_t* out, Par
 
 int DecodeMimeLine(DecodeContext& context, LineBuffer& line, uint8_t* out, PartRecord& record,
                    bool force) {
-    const int count = MimeTextLength(line);
+    const int count = BufferTextLength<true>(line);
     record.actualSize += count + 1;
     if (count % 4 != 0 && !force) {
         SetErrorText(context, "# of chars in line not an integral multiple of 4.");
@@ -277,7 +279,8 @@ int DecodeMimeLine(DecodeContext& context, LineBuffer& line, uint8_t* out, PartR
     const auto* s = reinterpret_cast<const unsigned char*>(line);
     Decoding d{s, 0, 3 * count / 4, 0, record.actualSum, context.fileSumActual};
     DecodeWholeGroups(d, MIME_GROUPS, out);
-    const bool accepted = DecodeByCharacter(context, d, codec::MIME_DECODE, out, force, true);
+    const bool accepted =
+        d.n == 0 || DecodeByCharacter(context, d, codec::MIME_DECODE, out, force, true);
     if (accepted) {
         // The pads and whatever follows a blank are stepped too.
         StepRest(d, count + LineTextLength(line + count));
