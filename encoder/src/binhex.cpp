@@ -1,4 +1,14 @@
 // The BinHex 4.0 stream: header, byte stage, character stage, closing.
+//
+// The byte stage keeps the CRC in its direct form (CRC-16/XMODEM, the
+// register is the CRC of the bytes so far), which takes four bytes per step
+// of four table lookups; it equals the augmented register of the format
+// after its two zero steps, so the CRCs written are the same. Blocks without
+// a 0x90 are copied whole. The character stage codes whole groups through a
+// table of character pairs and checks for a line end once per run of groups.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "codec/alphabets.h"
@@ -13,6 +23,62 @@ namespace {
 constexpr int LINE_LAST_INDEX = 63;
 // Bytes coded per reservation of output room.
 constexpr int SLICE_BYTES = 3072;
+constexpr int LINE_LENGTH = LINE_LAST_INDEX + 1;
+constexpr uint8_t RUN_MARKER = 0x90;
+
+// CRC-16/XMODEM tables: SLICES[k][i] is the CRC of byte i followed by k zero
+// bytes.
+constexpr std::array<std::array<uint16_t, 256>, 4> MakeSlices() {
+    std::array<std::array<uint16_t, 256>, 4> slices{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+        }
+        slices[0][i] = static_cast<uint16_t>(crc);
+    }
+    for (int k = 1; k < 4; ++k) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const unsigned previous = slices[k - 1][i];
+            slices[k][i] = static_cast<uint16_t>((previous << 8) ^ slices[0][previous >> 8]);
+        }
+    }
+    return slices;
+}
+
+alignas(64) constexpr std::array<std::array<uint16_t, 256>, 4> CRC_SLICES = MakeSlices();
+
+uint16_t DirectCrc(const uint8_t* bytes, int count, uint16_t crc) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        crc = static_cast<uint16_t>(CRC_SLICES[3][(crc >> 8) ^ bytes[i]] ^
+                                    CRC_SLICES[2][(crc & 0xFF) ^ bytes[i + 1]] ^
+                                    CRC_SLICES[1][bytes[i + 2]] ^ CRC_SLICES[0][bytes[i + 3]]);
+    }
+    for (; i < count; ++i) {
+        crc = static_cast<uint16_t>((crc << 8) ^ CRC_SLICES[0][(crc >> 8) ^ bytes[i]]);
+    }
+    return crc;
+}
+
+// Both characters of every pair of six-bit values, as they lie in memory.
+struct PairTable {
+    uint16_t stored[1 << 12];
+};
+
+constexpr PairTable MakePairs() {
+    PairTable table{};
+    for (int index = 0; index < (1 << 12); ++index) {
+        const auto first = static_cast<uint8_t>(codec::BINHEX_ALPHABET[index >> 6]);
+        const auto second = static_cast<uint8_t>(codec::BINHEX_ALPHABET[index & 0x3F]);
+        table.stored[index] = std::endian::native == std::endian::little
+                                  ? static_cast<uint16_t>(first | second << 8)
+                                  : static_cast<uint16_t>(first << 8 | second);
+    }
+    return table;
+}
+
+alignas(64) constexpr PairTable BINHEX_PAIRS = MakePairs();
 
 int PutByte(EncodeContext& ctx, uint8_t byte, uint8_t* out) {
     return BinHexPutBytes(ctx, &byte, 1, out);
@@ -26,11 +92,10 @@ int PutBigEndian(EncodeContext& ctx, uint32_t value, int bytes, uint8_t* out) {
     return stored;
 }
 
-// Puts the CRC register, finished with its two zero steps, high byte first.
+// Puts the CRC of the bytes since the register was last set to 0, high byte
+// first (the register in its direct form is that CRC already).
 int PutCrc(EncodeContext& ctx, uint8_t* out) {
-    const uint16_t crc = codec::CrcFinish(ctx.sums.binhexCrc);
-    ctx.sums.binhexCrc = crc;
-    return PutBigEndian(ctx, crc, 2, out);
+    return PutBigEndian(ctx, ctx.sums.binhexCrc, 2, out);
 }
 
 }  // namespace
@@ -54,17 +119,24 @@ void FillBinHexHeader(BinHexHeader& header, const char* name, int32_t inputSize)
 }
 
 int BinHexPutBytes(EncodeContext& ctx, const uint8_t* block, int count, uint8_t* out) {
-    uint16_t crc = ctx.sums.binhexCrc;
+    if (count <= 0) {
+        return 0;
+    }
+    ctx.sums.binhexCrc = DirectCrc(block, count, ctx.sums.binhexCrc);
     uint8_t* next = out;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t byte = block[i];
-        crc = codec::CrcStep(byte, crc);
-        *next++ = byte;
-        if (byte == 0x90) {
+    const uint8_t* rest = block;
+    const uint8_t* end = block + count;
+    while (rest < end) {
+        const auto* marker = static_cast<const uint8_t*>(
+            std::memchr(rest, RUN_MARKER, static_cast<size_t>(end - rest)));
+        const uint8_t* stop = marker != nullptr ? marker + 1 : end;
+        std::memcpy(next, rest, static_cast<size_t>(stop - rest));
+        next += stop - rest;
+        if (marker != nullptr) {
             *next++ = 0x00;  // a literal 0x90, not a run marker
         }
+        rest = stop;
     }
-    ctx.sums.binhexCrc = crc;
     return static_cast<int>(next - out);
 }
 
@@ -108,7 +180,8 @@ int32_t BinHexWriteChars(EncodeContext& ctx, const uint8_t* bytes, int count) {
             *next++ = alphabet[value & 0x3F];
             if (++line > LINE_LAST_INDEX) {
                 line = 0;
-                std::memcpy(next, eol, static_cast<size_t>(eolLength));
+                next[0] = eol[0];
+                next[eolLength - 1] = eol[eolLength - 1];
                 next += eolLength;
             }
         };
@@ -125,20 +198,37 @@ int32_t BinHexWriteChars(EncodeContext& ctx, const uint8_t* bytes, int count) {
         while (bitCount != 0 && i < slice) {
             takeByte(in[i++]);
         }
-        for (; i + 3 <= slice; i += 3) {
-            const uint32_t group = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
-            if (line + 4 <= LINE_LAST_INDEX) {
-                next[0] = alphabet[group >> 18];
-                next[1] = alphabet[(group >> 12) & 0x3F];
-                next[2] = alphabet[(group >> 6) & 0x3F];
-                next[3] = alphabet[group & 0x3F];
-                next += 4;
-                line += 4;
-            } else {
+        while (i + 3 <= slice) {
+            // Whole groups up to the end of the line, without a check each;
+            // each reads four bytes, so the slice's last group goes below.
+            const int groups =
+                std::min<int>((LINE_LENGTH - static_cast<int>(line)) / 4, (slice - i - 1) / 3);
+#pragma GCC unroll 4
+            for (int g = 0; g < groups; ++g) {
+                uint32_t bits;
+                std::memcpy(&bits, in + i + 3 * g, 4);
+                if constexpr (std::endian::native == std::endian::little) {
+                    bits = __builtin_bswap32(bits);
+                }
+                std::memcpy(next + 4 * g, &BINHEX_PAIRS.stored[bits >> 20], 2);
+                std::memcpy(next + 4 * g + 2, &BINHEX_PAIRS.stored[(bits >> 8) & 0xFFF], 2);
+            }
+            i += 3 * groups;
+            next += 4 * groups;
+            line += 4 * static_cast<unsigned>(groups);
+            if (line == LINE_LENGTH) {
+                line = 0;
+                next[0] = eol[0];
+                next[eolLength - 1] = eol[eolLength - 1];
+                next += eolLength;
+            } else if (i + 3 <= slice) {
+                // A group across the line end, or the slice's last.
+                const uint32_t group = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
                 emit(group >> 18);
                 emit(group >> 12);
                 emit(group >> 6);
                 emit(group);
+                i += 3;
             }
         }
         while (i < slice) {

@@ -1,10 +1,12 @@
 // The encode job: counting the parts, naming and creating the outputs, the
 // loop over the input's blocks, progress, cancel, results and cleanup.
 //
-// The input is read in large pieces and the text is put through a buffer of
-// the encoder's own; the blocks, lines and texts are those of a job that
-// reads 45 bytes and writes one line at a time, and the cancel flag, the
-// progress and the message pump are served after every block as well.
+// The input is read in large pieces, full blocks are coded many at a time
+// and the text goes through a buffer of the encoder's own: the blocks, lines,
+// texts and progress reports are those of a job that reads 45 bytes and
+// writes one line at a time. The message pump turns after every 32 blocks
+// rather than after every one; the cancel flag, which only a turn of the
+// pump can set, is read after every turn.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "encoder/part_plan.h"
 #include "encoder/templates.h"
 #include "kavril3.h"
+#include "line_batch.h"
 #include "platform/user.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/services.h"
@@ -31,11 +34,21 @@ using codec::CodeMethod;
 
 constexpr int32_t CHUNK_SIZE = 728 * BLOCK_SIZE;  // 32760 bytes per read
 constexpr int PUMP_MESSAGES = 4;
+// Blocks between two turns of the message pump: every 32 blocks (1440 input
+// bytes, a few microseconds of coding) keeps the window as alive as every
+// block would, at a thirtieth of the cost.
+constexpr int32_t PUMP_INTERVAL = 32;
 constexpr int32_t NO_LIMIT = std::numeric_limits<int32_t>::max();
 
+// Blocks coded in one go at most: a turn of the message pump comes after
+// that many anyway.
+constexpr int32_t BATCH_BLOCKS = PUMP_INTERVAL;
+
 struct JobBuffers {
-    uint8_t chunk[CHUNK_SIZE + 1];  // a text-mode handle ends a block read with a NUL
-    uint8_t escaped[2 * BLOCK_SIZE];
+    // A text-mode handle ends a block read with a NUL; the line coder reads a
+    // few bytes beyond the last block it codes.
+    uint8_t chunk[CHUNK_SIZE + 16];
+    uint8_t escaped[2 * BATCH_BLOCKS * BLOCK_SIZE];
     OutputWriter writer;
 };
 
@@ -44,7 +57,8 @@ JobBuffers& Buffers() {
     return buffers;
 }
 
-// Blocks of 45 bytes, out of reads of CHUNK_SIZE bytes.
+// The input, read CHUNK_SIZE bytes at a time (a multiple of the block size,
+// so only the input's last block can be short).
 struct InputReader {
     int16_t handle = -1;
     uint8_t* chunk = nullptr;
@@ -53,10 +67,9 @@ struct InputReader {
     bool ended = false;
 };
 
-// The next block: its bytes (1 to 45, only the input's last block shorter)
-// with `block` pointing at them; 0 at the end of the input; -1 when a read
-// failed.
-int NextBlock(InputReader& reader, const uint8_t*& block) {
+// Bytes waiting in the chunk, after a new read when none wait: 0 at the end
+// of the input, -1 when a read failed.
+int32_t Available(InputReader& reader) {
     if (reader.offset == reader.have) {
         if (reader.ended) {
             return 0;
@@ -68,14 +81,8 @@ int NextBlock(InputReader& reader, const uint8_t*& block) {
         reader.have = read;
         reader.offset = 0;
         reader.ended = read < CHUNK_SIZE;
-        if (read == 0) {
-            return 0;
-        }
     }
-    const int count = std::min<int32_t>(BLOCK_SIZE, reader.have - reader.offset);
-    block = reader.chunk + reader.offset;
-    reader.offset += count;
-    return count;
+    return reader.have - reader.offset;
 }
 
 // The whole percentage of the input read, sent when it changes. 64-bit, so
@@ -99,6 +106,19 @@ void Advance(Progress& progress, int count) {
     }
     progress.next = percent >= 100 ? std::numeric_limits<int64_t>::max()
                                    : ((percent + 1) * progress.size + 99) / 100;
+}
+
+// Blocks that can be read before the percentage may change (at least 1).
+int32_t BlocksBeforeReport(const Progress& progress) {
+    if (progress.size <= 0) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    const int64_t bytes = progress.next - progress.total;
+    if (bytes <= BLOCK_SIZE) {
+        return 1;
+    }
+    return static_cast<int32_t>(std::min<int64_t>((bytes + BLOCK_SIZE - 1) / BLOCK_SIZE,
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 CodeMethod MethodOfSetting(int16_t setting) {
@@ -135,6 +155,7 @@ struct Run {
     EncodeContext ctx;
     InputReader reader;
     Progress progress;
+    int32_t sincePump = 0;  // blocks since the message pump last ran
 };
 
 // Ends the job early: closes what is open, deletes this job's files, tells
@@ -152,13 +173,16 @@ int16_t Abandon(Run& run, Stop stop) {
     return stop == Stop::Cancel ? 1 : -2;
 }
 
-// Encodes up to `limit` blocks into the current part.
+// Encodes up to `limit` blocks into the current part. Full blocks go through
+// in runs that end where a block-by-block job would do something besides
+// coding: a turn of the message pump, a new percentage, the end of the
+// part. The cancel flag can only change during a turn of the pump.
 Stop EncodeBlocks(Run& run, int32_t limit) {
     JobState& job = Job();
     EncodeContext& ctx = run.ctx;
     OutputWriter& out = *ctx.out;
     uint8_t* escaped = Buffers().escaped;
-    for (int32_t taken = 0;; ++taken) {
+    for (int32_t taken = 0;;) {
         if (job.cancelRequested) {
             return Stop::Cancel;
         }
@@ -168,23 +192,40 @@ Stop EncodeBlocks(Run& run, int32_t limit) {
         if (taken == limit) {
             return Stop::None;
         }
-        const uint8_t* block = nullptr;
-        const int count = NextBlock(run.reader, block);
-        if (count < 0) {
+        const int32_t available = Available(run.reader);
+        if (available < 0) {
             return Stop::ReadFailure;
         }
-        if (count == 0) {
+        if (available == 0) {
             return Stop::None;
         }
-        Advance(run.progress, count);
+        const uint8_t* block = run.reader.chunk + run.reader.offset;
+        int32_t blocks = 1;
+        int32_t bytes = std::min<int32_t>(available, BLOCK_SIZE);
+        if (available >= BLOCK_SIZE) {
+            blocks = std::min({available / BLOCK_SIZE, limit - taken, PUMP_INTERVAL - run.sincePump,
+                               BlocksBeforeReport(run.progress)});
+            bytes = blocks * BLOCK_SIZE;
+        }
         if (ctx.method == CodeMethod::BinHex) {
-            const int stored = BinHexPutBytes(ctx, block, count, escaped);
+            const int stored = BinHexPutBytes(ctx, block, bytes, escaped);
             BinHexWriteChars(ctx, escaped, stored);
+        } else if (bytes == blocks * BLOCK_SIZE) {
+            char* lines = Reserve(out, blocks * (codec::LINE_CHARS_MAX + ctx.eolLength));
+            Commit(out, EncodeFullLines(ctx.method, block, blocks, ctx.eol, ctx.eolLength, lines,
+                                        ctx.sums));
         } else {
             char* line = Reserve(out, codec::LINE_BUFFER_SIZE);
-            Commit(out, codec::EncodeLine(ctx.method, block, count, ctx.eol, line, ctx.sums));
+            Commit(out, codec::EncodeLine(ctx.method, block, bytes, ctx.eol, line, ctx.sums));
         }
-        ProcessPendingMessages(PUMP_MESSAGES);
+        run.reader.offset += bytes;
+        taken += blocks;
+        Advance(run.progress, bytes);
+        run.sincePump += blocks;
+        if (run.sincePump == PUMP_INTERVAL) {
+            run.sincePump = 0;
+            ProcessPendingMessages(PUMP_MESSAGES);
+        }
     }
 }
 
@@ -320,8 +361,7 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
         if (stop == Stop::None && last && !single) {
             // The parts were counted from the input's size: an input that has
             // grown since cannot be split as announced.
-            const uint8_t* block = nullptr;
-            if (NextBlock(run.reader, block) != 0) {
+            if (Available(run.reader) != 0) {
                 stop = Stop::ReadFailure;
             }
         }

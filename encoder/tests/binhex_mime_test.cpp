@@ -154,7 +154,7 @@ TEST(EncoderBinHexBytes, A90IsStoredAs90ThenZeroAndTheCrcTakesTheByteOnce) {
     ASSERT_EQ(stored, 7);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 7),
               std::string("\x41\x90\x00\x90\x00\x00\x7f", 7));
-    EXPECT_EQ(codec::CrcFinish(ctx.sums.binhexCrc), ReferenceCrc(input));
+    EXPECT_EQ(ctx.sums.binhexCrc, ReferenceCrc(input));  // the register is the CRC so far
 }
 
 TEST(EncoderBinHexBytes, RunsOfEqualBytesStayAsTheyAre) {

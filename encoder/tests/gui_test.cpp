@@ -161,6 +161,34 @@ TEST(EncoderProgress, EveryWholePercentOnceInOrderUpToAHundred) {
     EXPECT_EQ(gHook.progress, expected);
 }
 
+// Each whole percentage is sent at the very block that reaches it, as a job
+// that reads 45 bytes at a time sends it, whatever the job codes in one go.
+TEST(EncoderProgress, SmallInputsReportAtTheBlockThatChangesThePercentage) {
+    for (const auto& [format, size] :
+         std::vector<std::pair<int16_t, size_t>>{{codec::FORMAT_SINGLE_FILE, 2000},
+                                                 {codec::FORMAT_SINGLE_FILE, 4499},
+                                                 {codec::FORMAT_SIMTEL, 20000}}) {
+        ScratchDir dir;
+        MainWindow main;
+        Apply({format, CodeMethod::UU, true, false, 4500});
+        WriteFile("NAME.EXT", RandomBytes(size, 8));
+        ASSERT_EQ(RunEncode("NAME.EXT"), 0);
+        std::vector<int> expected;
+        for (size_t read = 45;; read += 45) {
+            const size_t total = std::min(read, size);
+            const int percent = static_cast<int>(total * 100 / size);
+            if (expected.empty() || expected.back() != percent) {
+                expected.push_back(percent);
+            }
+            if (total == size) {
+                break;
+            }
+        }
+        expected.push_back(100);
+        EXPECT_EQ(gHook.progress, expected) << size;
+    }
+}
+
 TEST(EncoderMessages, TooManyPartsIsToldAndNothingMade) {
     ScratchDir dir;
     Boxes boxes;

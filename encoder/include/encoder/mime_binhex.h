@@ -45,9 +45,12 @@ void FillBinHexHeader(BinHexHeader& header, const char* name, int32_t inputSize)
 // the characters written.
 int32_t WriteBinHexHeader(EncodeContext& ctx, const BinHexHeader& header);
 
-// The byte stage: stores each byte, steps the CRC with it, and stores a 0x00
-// behind every 0x90 (not stepped). `out` holds 2 * count bytes. Returns the
-// bytes stored.
+// The byte stage: stores each byte, takes it into the CRC, and stores a 0x00
+// behind every 0x90 (not taken into the CRC). The register in
+// ctx.sums.binhexCrc is kept in its direct form: it is the CRC-16/XMODEM of
+// the bytes taken since it was set to 0, the value the format writes (the
+// augmented register after its two zero steps). `out` holds 2 * count bytes.
+// Returns the bytes stored.
 int BinHexPutBytes(EncodeContext& ctx, const uint8_t* block, int count, uint8_t* out);
 
 // The character stage: codes `count` bytes into characters, six bits at a

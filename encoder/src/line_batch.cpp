@@ -1,0 +1,140 @@
+// The hot path of the line coding. Three things make it quicker than one call
+// per line: the input bytes are first widened to 16 bits (eight at a time on
+// x86-64), so that each step of the entire-input sum is one rotate and one
+// add from memory; each group of three bytes is split into two 12-bit
+// indices that fetch two characters each from a table, with their values for
+// the section sum beside them; and the line end is stored without a string
+// call.
+#include "line_batch.h"
+
+#include <bit>
+#include <cstring>
+
+#include "codec/alphabets.h"
+#include "codec/line_coding.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace encoder {
+namespace {
+
+using codec::BLOCK_SIZE;
+
+constexpr int PAIR_COUNT = 1 << 12;
+constexpr int GROUPS = BLOCK_SIZE / 3;
+constexpr uint16_t LF = '\n';
+
+struct PairTable {
+    uint16_t stored[PAIR_COUNT];     // both characters as they lie in memory
+    uint16_t values[PAIR_COUNT][2];  // the same, widened, for the section sum
+};
+
+constexpr PairTable MakePairs(const char* alphabet) {
+    PairTable table{};
+    for (int index = 0; index < PAIR_COUNT; ++index) {
+        const auto first = static_cast<uint8_t>(alphabet[index >> 6]);
+        const auto second = static_cast<uint8_t>(alphabet[index & 0x3F]);
+        table.stored[index] = std::endian::native == std::endian::little
+                                  ? static_cast<uint16_t>(first | second << 8)
+                                  : static_cast<uint16_t>(first << 8 | second);
+        table.values[index][0] = first;
+        table.values[index][1] = second;
+    }
+    return table;
+}
+
+alignas(64) constexpr PairTable UU_PAIRS = MakePairs(codec::UU_ALPHABET);
+alignas(64) constexpr PairTable XX_PAIRS = MakePairs(codec::XX_ALPHABET);
+alignas(64) constexpr PairTable MIME_PAIRS = MakePairs(codec::MIME_ALPHABET);
+
+inline uint16_t Step(uint16_t sum, uint16_t value) {
+    return static_cast<uint16_t>(std::rotr(sum, 1) + value);
+}
+
+// The 45 bytes of a block and 3 more, as 16-bit values.
+inline void Widen(const uint8_t* in, uint16_t (&wide)[48]) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 48; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#else
+    for (int i = 0; i < 48; ++i) {
+        wide[i] = in[i];
+    }
+#endif
+}
+
+template <bool LengthCharacter>
+int32_t CodeLines(const PairTable& table, char lengthCharacter, const uint8_t* in, int lines,
+                  const char* eol, int eolLength, char* out, codec::EncodeSums& sums) {
+    constexpr int characters = (LengthCharacter ? 1 : 0) + 4 * GROUPS;
+    uint16_t section = sums.sectionSum;
+    uint16_t entire = sums.entireSum;
+    char* next = out;
+    alignas(16) uint16_t wide[48];
+    for (int line = 0; line < lines; ++line, in += BLOCK_SIZE) {
+        Widen(in, wide);
+#pragma GCC unroll 45
+        for (int i = 0; i < BLOCK_SIZE; ++i) {
+            entire = Step(entire, wide[i]);
+        }
+        if constexpr (LengthCharacter) {
+            *next++ = lengthCharacter;
+            section = Step(section, static_cast<uint8_t>(lengthCharacter));
+        }
+#pragma GCC unroll 15
+        for (int g = 0; g < GROUPS; ++g) {
+            // The group's three bytes and the next, most significant first
+            // (the fourth is never used).
+            uint32_t word;
+            std::memcpy(&word, in + 3 * g, 4);
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap32(word);
+            }
+            const uint32_t high = word >> 20;
+            const uint32_t low = (word >> 8) & 0xFFF;
+            std::memcpy(next, &table.stored[high], 2);
+            std::memcpy(next + 2, &table.stored[low], 2);
+            next += 4;
+            section = Step(section, table.values[high][0]);
+            section = Step(section, table.values[high][1]);
+            section = Step(section, table.values[low][0]);
+            section = Step(section, table.values[low][1]);
+        }
+        section = Step(section, LF);
+        next[0] = eol[0];
+        if (eolLength == 2) {
+            next[1] = eol[1];
+        }
+        next += eolLength;
+    }
+    sums.sectionSum = section;
+    sums.sectionSize += lines * (characters + 1);
+    sums.entireSum = entire;
+    return static_cast<int32_t>(next - out);
+}
+
+}  // namespace
+
+int32_t EncodeFullLines(codec::CodeMethod method, const uint8_t* in, int lines, const char* eol,
+                        int eolLength, char* out, codec::EncodeSums& sums) {
+    switch (method) {
+        case codec::CodeMethod::UU:
+            return CodeLines<true>(UU_PAIRS, codec::UU_ALPHABET[BLOCK_SIZE], in, lines, eol,
+                                   eolLength, out, sums);
+        case codec::CodeMethod::XX:
+            return CodeLines<true>(XX_PAIRS, codec::XX_ALPHABET[BLOCK_SIZE], in, lines, eol,
+                                   eolLength, out, sums);
+        case codec::CodeMethod::MIME:
+            return CodeLines<false>(MIME_PAIRS, '\0', in, lines, eol, eolLength, out, sums);
+        default:
+            return -1;
+    }
+}
+
+}  // namespace encoder
