@@ -33,9 +33,8 @@ export QT_QPA_PLATFORM=offscreen
 # libraries; neither defines what the other intercepts, so the order is safe.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}:verify_asan_link_order=0
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp:print_suppressions=0}
-# Halting UndefinedBehaviorSanitizer aborts, so libFuzzer keeps the input;
-# the decoder's suppressions name findings that are passed over.
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:abort_on_error=1:suppressions=$top/decoder/fuzz/ubsan.supp
+# Halting UndefinedBehaviorSanitizer aborts, so libFuzzer keeps the input.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:abort_on_error=1
 
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"

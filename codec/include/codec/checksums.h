@@ -11,7 +11,9 @@ namespace codec {
 
 // One step of sum -r: rotate the 16-bit sum right by one bit, then add value.
 constexpr uint16_t SumRStep(uint8_t value, uint16_t sum) {
-    return static_cast<uint16_t>(((sum >> 1) | (sum << 15)) + value);
+    // Unsigned arithmetic: the rotated sum plus a value can pass INT_MAX.
+    const unsigned rotated = (static_cast<unsigned>(sum) >> 1) | (static_cast<unsigned>(sum) << 15);
+    return static_cast<uint16_t>(rotated + value);
 }
 
 // SumRStep over `count` bytes of `data`, in order.
