@@ -1,11 +1,14 @@
 // The encode job on one input file, as the program runs it without a main
 // window: encode_job_bench METHOD INPUT OUTPUT, METHOD one of uu, xx, mime,
-// binhex; the output is a Single File with LF line ends. Prints the time the
+// binhex, or uu+sums and xx+sums for output with its checksum lines (the job
+// then keeps the sum -r chains, which it leaves out when nothing prints
+// them); the output is a Single File with LF line ends. Prints the time the
 // job took and its throughput. bench/encode_vs_peers.sh runs it beside the
 // peers.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "encoder/encoder.h"
 #include "kavril3.h"
@@ -15,17 +18,17 @@
 
 namespace {
 
-int MethodSetting(const char* name) {
-    if (std::strcmp(name, "uu") == 0) {
+int MethodSetting(std::string_view name) {
+    if (name == "uu") {
         return METHOD_UU;
     }
-    if (std::strcmp(name, "xx") == 0) {
+    if (name == "xx") {
         return METHOD_XX;
     }
-    if (std::strcmp(name, "mime") == 0) {
+    if (name == "mime") {
         return METHOD_MIME;
     }
-    if (std::strcmp(name, "binhex") == 0) {
+    if (name == "binhex") {
         return METHOD_BINHEX;
     }
     return -1;
@@ -35,16 +38,21 @@ int MethodSetting(const char* name) {
 
 int main(int argc, char** argv) {
     InitProgram(argc, argv);
-    const int method = argc == 4 ? MethodSetting(argv[1]) : -1;
-    if (method < 0) {
-        std::fprintf(stderr, "usage: %s uu|xx|mime|binhex INPUT OUTPUT\n", argv[0]);
+    std::string_view name = argc == 4 ? argv[1] : "";
+    const bool sums = name.ends_with("+sums");
+    if (sums) {
+        name.remove_suffix(5);
+    }
+    const int method = MethodSetting(name);
+    if (method < 0 || (sums && method != METHOD_UU && method != METHOD_XX)) {
+        std::fprintf(stderr, "usage: %s uu|xx|mime|binhex|uu+sums|xx+sums INPUT OUTPUT\n", argv[0]);
         return 2;
     }
     Settings& settings = TheSettings();
     settings.encodetype = 3;  // Single File
     settings.encodemethod = static_cast<int16_t>(method);
     settings.encodecrlf = EOL_LF;
-    settings.encodechecksum = 0;
+    settings.encodechecksum = sums ? 1 : 0;
     settings.overwriteexisting = 1;
     settings.usedefaultnames = 1;
     SetText(Job().inputPath, argv[2]);

@@ -213,7 +213,7 @@ Stop EncodeBlocks(Run& run, int32_t limit) {
         } else if (bytes == blocks * BLOCK_SIZE) {
             char* lines = Reserve(out, blocks * (codec::LINE_CHARS_MAX + ctx.eolLength));
             Commit(out, EncodeFullLines(ctx.method, block, blocks, ctx.eol, ctx.eolLength, lines,
-                                        ctx.sums));
+                                        ctx.sums, ctx.checksum));
         } else {
             char* line = Reserve(out, codec::LINE_BUFFER_SIZE);
             Commit(out, codec::EncodeLine(ctx.method, block, bytes, ctx.eol, line, ctx.sums));

@@ -1,10 +1,9 @@
 // The hot path of the line coding. Three things make it quicker than one call
-// per line: the input bytes are first widened to 16 bits (eight at a time on
-// x86-64), so that each step of the entire-input sum is one rotate and one
-// add from memory; each group of three bytes is split into two 12-bit
-// indices that fetch two characters each from a table, with their values for
-// the section sum beside them; and the line end is stored without a string
-// call.
+// per line (and a job without checksum lines skips the sums altogether): the input bytes are first
+// widened to 16 bits (eight at a time on x86-64), so that each step of the entire-input sum is one
+// rotate and one add from memory; each group of three bytes is split into two 12-bit indices that
+// fetch two characters each from a table, with their values for the section sum beside them; and
+// the line end is stored without a string call.
 #include "line_batch.h"
 
 #include <bit>
@@ -69,7 +68,7 @@ inline void Widen(const uint8_t* in, uint16_t (&wide)[48]) {
 #endif
 }
 
-template <bool LengthCharacter>
+template <bool LengthCharacter, bool Sums>
 int32_t CodeLines(const PairTable& table, char lengthCharacter, const uint8_t* in, int lines,
                   const char* eol, int eolLength, char* out, codec::EncodeSums& sums) {
     constexpr int characters = (LengthCharacter ? 1 : 0) + 4 * GROUPS;
@@ -78,14 +77,18 @@ int32_t CodeLines(const PairTable& table, char lengthCharacter, const uint8_t* i
     char* next = out;
     alignas(16) uint16_t wide[48];
     for (int line = 0; line < lines; ++line, in += BLOCK_SIZE) {
-        Widen(in, wide);
+        if constexpr (Sums) {
+            Widen(in, wide);
 #pragma GCC unroll 45
-        for (int i = 0; i < BLOCK_SIZE; ++i) {
-            entire = Step(entire, wide[i]);
+            for (int i = 0; i < BLOCK_SIZE; ++i) {
+                entire = Step(entire, wide[i]);
+            }
         }
         if constexpr (LengthCharacter) {
             *next++ = lengthCharacter;
-            section = Step(section, static_cast<uint8_t>(lengthCharacter));
+            if constexpr (Sums) {
+                section = Step(section, static_cast<uint8_t>(lengthCharacter));
+            }
         }
 #pragma GCC unroll 15
         for (int g = 0; g < GROUPS; ++g) {
@@ -101,37 +104,54 @@ int32_t CodeLines(const PairTable& table, char lengthCharacter, const uint8_t* i
             std::memcpy(next, &table.stored[high], 2);
             std::memcpy(next + 2, &table.stored[low], 2);
             next += 4;
-            section = Step(section, table.values[high][0]);
-            section = Step(section, table.values[high][1]);
-            section = Step(section, table.values[low][0]);
-            section = Step(section, table.values[low][1]);
+            if constexpr (Sums) {
+                section = Step(section, table.values[high][0]);
+                section = Step(section, table.values[high][1]);
+                section = Step(section, table.values[low][0]);
+                section = Step(section, table.values[low][1]);
+            }
         }
-        section = Step(section, LF);
+        if constexpr (Sums) {
+            section = Step(section, LF);
+        }
         next[0] = eol[0];
         if (eolLength == 2) {
             next[1] = eol[1];
         }
         next += eolLength;
     }
-    sums.sectionSum = section;
-    sums.sectionSize += lines * (characters + 1);
-    sums.entireSum = entire;
+    if constexpr (Sums) {
+        sums.sectionSum = section;
+        sums.sectionSize += lines * (characters + 1);
+        sums.entireSum = entire;
+    }
     return static_cast<int32_t>(next - out);
+}
+
+template <bool LengthCharacter>
+int32_t CodeLinesWith(const PairTable& table, char lengthCharacter, const uint8_t* in, int lines,
+                      const char* eol, int eolLength, char* out, codec::EncodeSums& sums,
+                      bool withSums) {
+    return withSums ? CodeLines<LengthCharacter, true>(table, lengthCharacter, in, lines, eol,
+                                                       eolLength, out, sums)
+                    : CodeLines<LengthCharacter, false>(table, lengthCharacter, in, lines, eol,
+                                                        eolLength, out, sums);
 }
 
 }  // namespace
 
 int32_t EncodeFullLines(codec::CodeMethod method, const uint8_t* in, int lines, const char* eol,
-                        int eolLength, char* out, codec::EncodeSums& sums) {
+                        int eolLength, char* out, codec::EncodeSums& sums, bool withSums) {
     switch (method) {
         case codec::CodeMethod::UU:
-            return CodeLines<true>(UU_PAIRS, codec::UU_ALPHABET[BLOCK_SIZE], in, lines, eol,
-                                   eolLength, out, sums);
+            return CodeLinesWith<true>(UU_PAIRS, codec::UU_ALPHABET[BLOCK_SIZE], in, lines, eol,
+                                       eolLength, out, sums, withSums);
         case codec::CodeMethod::XX:
-            return CodeLines<true>(XX_PAIRS, codec::XX_ALPHABET[BLOCK_SIZE], in, lines, eol,
-                                   eolLength, out, sums);
+            return CodeLinesWith<true>(XX_PAIRS, codec::XX_ALPHABET[BLOCK_SIZE], in, lines, eol,
+                                       eolLength, out, sums, withSums);
         case codec::CodeMethod::MIME:
-            return CodeLines<false>(MIME_PAIRS, '\0', in, lines, eol, eolLength, out, sums);
+            return CodeLinesWith<false>(MIME_PAIRS, '\0', in, lines, eol, eolLength, out, sums,
+                                        withSums);
         default:
             return -1;
     }

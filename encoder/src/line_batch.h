@@ -15,11 +15,13 @@ inline constexpr int LINE_BATCH_SLACK = 3;
 
 // Codes `lines` blocks of 45 bytes from `in` into full data lines of UU, XX or
 // MIME, each followed by the `eolLength` characters of `eol`, into `out`
-// (which holds lines * (61 + eolLength) characters). Steps the entire-input
-// sum with every byte and the section sum and size with every line, as if
-// each line ended in one LF. Returns the characters stored, or -1 for a
-// method without line coding.
+// (which holds lines * (61 + eolLength) characters). With `withSums`, steps
+// the entire-input sum with every byte and the section sum and size with
+// every line, as if each line ended in one LF; without, leaves `sums` alone
+// (for a job that writes no checksum lines, nothing reads them, and the
+// serial sum chains are most of the coder's time). Returns the characters
+// stored, or -1 for a method without line coding.
 int32_t EncodeFullLines(codec::CodeMethod method, const uint8_t* in, int lines, const char* eol,
-                        int eolLength, char* out, codec::EncodeSums& sums);
+                        int eolLength, char* out, codec::EncodeSums& sums, bool withSums);
 
 }  // namespace encoder

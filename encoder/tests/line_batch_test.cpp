@@ -39,13 +39,23 @@ TEST(EncoderLineBatch, EqualsTheLineCoderLineByLine) {
                 std::string text(static_cast<size_t>(lines) * 63, '\0');
                 const int32_t length =
                     encoder::EncodeFullLines(method, reinterpret_cast<const uint8_t*>(input.data()),
-                                             lines, eol, eolLength, text.data(), sums);
+                                             lines, eol, eolLength, text.data(), sums, true);
                 ASSERT_GE(length, 0);
                 text.resize(static_cast<size_t>(length));
                 EXPECT_EQ(text, expected);
                 EXPECT_EQ(sums.sectionSum, expectedSums.sectionSum);
                 EXPECT_EQ(sums.sectionSize, expectedSums.sectionSize);
                 EXPECT_EQ(sums.entireSum, expectedSums.entireSum);
+                // Without the sums: the same text, the sums untouched.
+                codec::EncodeSums untouched = start;
+                std::string plain(static_cast<size_t>(lines) * 63, '\0');
+                plain.resize(static_cast<size_t>(encoder::EncodeFullLines(
+                    method, reinterpret_cast<const uint8_t*>(input.data()), lines, eol, eolLength,
+                    plain.data(), untouched, false)));
+                EXPECT_EQ(plain, expected);
+                EXPECT_EQ(untouched.sectionSum, start.sectionSum);
+                EXPECT_EQ(untouched.sectionSize, start.sectionSize);
+                EXPECT_EQ(untouched.entireSum, start.entireSum);
             }
         }
     }
@@ -66,7 +76,7 @@ TEST(EncoderLineBatch, EveryByteValueAtEveryOffset) {
                 char text[64];
                 ASSERT_EQ(
                     encoder::EncodeFullLines(method, reinterpret_cast<const uint8_t*>(input.data()),
-                                             1, "\n", 1, text, sums),
+                                             1, "\n", 1, text, sums, true),
                     length);
                 ASSERT_EQ(std::string(text, static_cast<size_t>(length)),
                           std::string(line, static_cast<size_t>(length)));
@@ -81,7 +91,8 @@ TEST(EncoderLineBatch, BinHexHasNoLines) {
     codec::EncodeSums sums;
     char text[64];
     const uint8_t block[64] = {};
-    EXPECT_EQ(encoder::EncodeFullLines(CodeMethod::BinHex, block, 1, "\n", 1, text, sums), -1);
+    EXPECT_EQ(encoder::EncodeFullLines(CodeMethod::BinHex, block, 1, "\n", 1, text, sums, true),
+              -1);
 }
 
 }  // namespace
