@@ -73,6 +73,28 @@ TEST(EncoderPartNames, ALongNameKeepsItsExtensionAndNeverNamesTheInput) {
     EXPECT_EQ(std::string(out), std::string(124, 'n') + ".uue");
 }
 
+TEST(EncoderEstimates, FollowTheLineEndAndTheChecksumSetting) {
+    ResetSettings();
+    TheSettings().encodecrlf = EOL_CRLF;
+    TheSettings().encodechecksum = 1;
+    EXPECT_EQ(encoder::HeaderEstimate(codec::FORMAT_SIMTEL), 50);
+    EXPECT_EQ(encoder::TrailerEstimate(codec::FORMAT_SIMTEL), 99);
+    EXPECT_EQ(encoder::HeaderEstimate(codec::FORMAT_BITFTP), 186);
+    TheSettings().encodecrlf = EOL_LF;
+    TheSettings().encodechecksum = 0;
+    EXPECT_EQ(encoder::HeaderEstimate(codec::FORMAT_SHAR), 276);
+    EXPECT_EQ(encoder::TrailerEstimate(codec::FORMAT_SHAR), 401);
+    EXPECT_EQ(encoder::TrailerEstimate(codec::FORMAT_BITFTP), 2);
+    for (const int none :
+         {static_cast<int>(codec::FORMAT_SINGLE_FILE), static_cast<int>(codec::FORMAT_POST_201),
+          static_cast<int>(codec::FORMAT_AOL), static_cast<int>(codec::FORMAT_SQUIRREL), 0, 2}) {
+        TheSettings().encodechecksum = 1;
+        EXPECT_EQ(encoder::HeaderEstimate(static_cast<int16_t>(none)), 0) << none;
+        EXPECT_EQ(encoder::TrailerEstimate(static_cast<int16_t>(none)), 0) << none;
+    }
+    ResetSettings();
+}
+
 TEST(EncoderResults, NoFormatChosenWritesNothingAndClosesTheInput) {
     ScratchDir dir;
     Apply({0, CodeMethod::UU, true, false, 60000});
