@@ -1,0 +1,39 @@
+// Start-up, the command line, the message loop and the end of the run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/user.h"
+
+// The last line of the two start-up failure messages: where to get help.
+inline constexpr char SUPPORT_LINE[] = "ask the Tressil project for help.";
+
+// The whole run: start-up in its order, the message loop, the end. Returns
+// the exit status (results.h).
+int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::string>& arguments,
+                int show);
+
+// The start-up checks. Each shows its message and answers false when the
+// program cannot run: KAVRIL3 older than version 300, a missing help file.
+bool CheckHandleLibrary(int version);
+bool CheckHelpFile();
+
+// Reads the options (-E[B|M|U|X], -J, -N, -O name) into the job state and the
+// settings of this run, and returns the file names that follow them. The
+// arguments are read as one text with a blank between two arguments; file
+// names are the arguments from where the options end, each unchanged (a name
+// may hold blanks). `overrideTooLong` is set when the -O name does not fit
+// 128 characters (the name is then not used).
+std::vector<std::string> ParseCommandLine(const std::vector<std::string>& arguments,
+                                          bool* overrideTooLong = nullptr);
+
+enum class Pumped { Message, Nothing, Quit };
+
+// One turn of the program's loop: takes the next message (waiting for one
+// when `wait`), lets the accelerator table translate it for `main`, else
+// translates and dispatches it. Quit leaves the quit message's value in
+// `quitCode`; Nothing comes only without `wait`.
+Pumped PumpMessage(HWND main, HACCEL accelerators, bool wait, int* quitCode);
+// The message loop; returns the quit message's value.
+int RunMessageLoop(HWND main, HACCEL accelerators);

@@ -1,0 +1,130 @@
+// The About box, its version line from the program's own version resource,
+// and the centring of a dialog on the screen.
+#include "shell/about.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/memory.h"
+#include "platform/version.h"
+#include "shell/ids.h"
+#include "shell/resources.h"
+#include "shellcore/program.h"
+
+namespace {
+
+constexpr DialogControl ABOUT_CONTROLS[] = {
+    {"static", MODULE_NAME, -1, WS_CHILD | WS_VISIBLE | SS_ICON, 8, 8, 20, 20},
+    {"static", "", IDC_ABOUTPRODUCT, WS_CHILD | WS_VISIBLE | SS_CENTER, 34, 8, 150, 12},
+    {"static", "", IDC_ABOUTVERSION, WS_CHILD | WS_VISIBLE | SS_CENTER, 34, 24, 150, 12},
+    {"static", "", IDC_ABOUTNOTICE, WS_CHILD | WS_VISIBLE | SS_CENTER, 34, 40, 150, 20},
+    {"button", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 84, 66, 50, 16},
+};
+
+constexpr DialogTemplate ABOUT_TEMPLATE = {
+    "",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+    0,
+    0,
+    192,
+    88,
+    "System",
+    10,
+    ABOUT_CONTROLS,
+};
+
+INT_PTR OnInitDialog(HWND dialog) {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "About %s", MODULE_NAME);
+    SetWindowText(dialog, caption);
+    SetDlgItemText(dialog, IDC_ABOUTPRODUCT, PRODUCT_NAME);
+
+    char version[VERSION_VALUE_SIZE] = "";
+    char date[VERSION_VALUE_SIZE] = "";
+    if (GetVersionValue("ProductVersion", version) == 0) {
+        std::snprintf(version, sizeof version, "%s", "BOGUS COPY!");
+    }
+    if (GetVersionValue("ReleaseDate", date) == 0) {
+        std::snprintf(date, sizeof date, "%s", "NO DATE!");
+    }
+    char line[2 * VERSION_VALUE_SIZE + 16];
+    std::snprintf(line, sizeof line, "Version %s - %s", version, date);
+    SetDlgItemText(dialog, IDC_ABOUTVERSION, line);
+    SetDlgItemText(dialog, IDC_ABOUTNOTICE, ABOUT_NOTICE);
+    CenterDialog(dialog);
+    return TRUE;
+}
+
+}  // namespace
+
+int GetVersionValue(const char* name, char (&out)[VERSION_VALUE_SIZE]) {
+    const char* module = Program().modulePath;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSize(module, &handle);
+    if (size == 0) {
+        return 0;
+    }
+    HGLOBAL block = GlobalAlloc(GHND, size);
+    void* data = block != nullptr ? GlobalLock(block) : nullptr;
+    if (data == nullptr) {
+        if (block != nullptr) {
+            GlobalFree(block);
+        }
+        return 0;
+    }
+    int found = 0;
+    void* value = nullptr;
+    UINT length = 0;
+    if (GetFileVersionInfo(module, handle, size, data) &&
+        VerQueryValue(data, "\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
+        WORD language;
+        WORD codePage;
+        std::memcpy(&language, value, sizeof language);
+        std::memcpy(&codePage, static_cast<const char*>(value) + 2, sizeof codePage);
+        char path[96];
+        std::snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", language, codePage,
+                      name);
+        if (VerQueryValue(data, path, &value, &length) && value != nullptr) {
+            std::snprintf(out, sizeof out, "%s", static_cast<const char*>(value));
+            found = 1;
+        } else {
+            out[0] = '\0';
+        }
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return found;
+}
+
+void CenterDialog(HWND window) {
+    RECT frame;
+    if (!GetWindowRect(window, &frame)) {
+        return;
+    }
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
+    SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+const DialogTemplate& AboutTemplate() {
+    // The icon control finds the icon by its name.
+    ProgramIcon();
+    return ABOUT_TEMPLATE;
+}
+
+extern "C" INT_PTR ABOUTDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dialog, 1);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}

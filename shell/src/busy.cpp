@@ -1,0 +1,117 @@
+// The busy state around every job, and the progress message's way to the bar.
+#include "shell/busy.h"
+
+#include <cstring>
+
+#include "platform/runtime.h"
+#include "platform/shellapi.h"
+#include "progressbar/voltan.h"
+#include "shell/directory.h"
+#include "shell/ids.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/services.h"
+#include "shellcore/settings.h"
+
+namespace {
+
+// The menu items that would start a second job.
+constexpr UINT JOB_COMMANDS[] = {IDM_ENCODE, IDM_DECODE, IDM_CFGGENERAL, IDM_CFGENCODE,
+                                 IDM_CFGDECODE};
+constexpr UINT JOB_SYSTEM_COMMANDS[] = {SC_ENCODEFILE, SC_DECODEFILE};
+
+// The directory that was current when a job whose input named a directory
+// started; empty until the first such job.
+std::string rememberedDirectory;
+std::string jobDirectory;
+
+void GreyJobCommands(HWND main, bool grey) {
+    const UINT state = MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED);
+    if (HMENU menu = GetMenu(main)) {
+        for (UINT id : JOB_COMMANDS) {
+            EnableMenuItem(menu, id, state);
+        }
+    }
+    if (HMENU system = GetSystemMenu(main, FALSE)) {
+        for (UINT id : JOB_SYSTEM_COMMANDS) {
+            EnableMenuItem(system, id, state);
+        }
+    }
+    DrawMenuBar(main);
+}
+
+// There are no drives here: only the directory part of the input's name is
+// made current, and the name keeps only its last part.
+void EnterInputDirectory() {
+    JobState& job = Job();
+    const char* slash = std::strrchr(job.inputPath, '/');
+    if (slash == nullptr) {
+        return;
+    }
+    std::string current = CurrentDirectory();
+    if (current.empty()) {
+        // Without the way back, stay: the names that follow this job are read
+        // relative to the directory that is current now.
+        return;
+    }
+    rememberedDirectory = current;
+    std::string directory(job.inputPath, static_cast<size_t>(slash - job.inputPath));
+    ChangeDirectory(directory.empty() ? "/" : directory.c_str());
+    SetText(job.inputPath, slash + 1);
+}
+
+}  // namespace
+
+void SetBusy(HWND main, bool on) {
+    JobState& job = Job();
+    job.busy = on;
+    DragAcceptFiles(main, on ? FALSE : TRUE);
+    GreyJobCommands(main, on);
+    if (HWND cancel = GetDlgItem(main, IDC_CANCELBUTTON)) {
+        EnableWindow(cancel, on ? TRUE : FALSE);
+        ShowWindow(cancel, on ? SW_SHOW : SW_HIDE);
+        UpdateWindow(cancel);
+    }
+    if (HWND status = GetDlgItem(main, IDC_STATUSLINE)) {
+        SetWindowText(status, "");
+    }
+    if (HWND bar = GetDlgItem(main, IDC_PROGRESSBAR)) {
+        SendMessage(bar, BAR_SETPOS, 0, 0);
+    }
+    job.cancelRequested = false;
+    const Settings& settings = TheSettings();
+    if (on) {
+        if (settings.minimizewhenrun == 1) {
+            ShowWindow(main, SW_SHOWMINIMIZED);
+        }
+        EnterInputDirectory();
+        jobDirectory = CurrentDirectory();
+    } else {
+        if (settings.minimizewhenrun == 1 && settings.stayiconwhendone == 0) {
+            ShowWindow(main, SW_SHOWNORMAL);
+        }
+        if (!rememberedDirectory.empty()) {
+            ChangeDirectory(rememberedDirectory.c_str());
+        }
+    }
+}
+
+const std::string& JobDirectory() {
+    return jobDirectory;
+}
+
+std::string InJobDirectory(const char* name) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || jobDirectory.empty()) {
+        return name == nullptr ? std::string() : std::string(name);
+    }
+    return jobDirectory + "/" + name;
+}
+
+LRESULT ForwardProgress(HWND main, WPARAM wParam, LPARAM lParam) {
+    if (IsIconic(main)) {
+        return 0;
+    }
+    if (HWND bar = GetDlgItem(main, IDC_PROGRESSBAR)) {
+        SendMessage(bar, BAR_SETPOS, wParam, lParam);
+    }
+    return 1;
+}

@@ -1,0 +1,407 @@
+// Commands, system commands, dropped files, the queue and the running of jobs.
+#include "shell/dispatch.h"
+
+#include <cstring>
+
+#include "codec/file_formats.h"
+#include "engines.h"
+#include "kavril3.h"
+#include "platform/help.h"
+#include "platform/shellapi.h"
+#include "shell/about.h"
+#include "shell/askuu.h"
+#include "shell/busy.h"
+#include "shell/ids.h"
+#include "shell/results.h"
+#include "shellcore/config_dialogs.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/program.h"
+#include "shellcore/services.h"
+#include "shellcore/settings.h"
+
+namespace {
+
+using codec::CodeMethod;
+using codec::Operation;
+
+// Open modes of KAVRIL3: bytes as they are for encoding; for decoding, text
+// lines that end in CR, LF or CR LF.
+constexpr int16_t ENCODE_OPEN_MODE = 0;
+constexpr int16_t DECODE_OPEN_MODE = KV_FTYPE_TEXT | KV_CR_ENDS_LINE;  // 12
+
+constexpr UINT ERROR_BOX = MB_OK | MB_ICONSTOP;
+constexpr UINT WARNING_BOX = MB_OK | MB_ICONEXCLAMATION;
+
+struct HelpCommand {
+    UINT id;
+    const char* key;  // nullptr: the index
+};
+
+constexpr HelpCommand HELP_COMMANDS[] = {
+    {IDM_HELPINDEX, nullptr},
+    {IDM_HELPKEYBOARD, "Keyboard"},
+    {IDM_HELPCOMMANDS, "Commands"},
+    {IDM_HELPPROCEDURES, "Procedures"},
+    {IDM_HELPSUPPORT, "support"},
+    {IDM_HELPCANTENCODE, "cannot encode"},
+    {IDM_HELPCANTDECODE, "cannot decode"},
+};
+
+const HelpCommand* FindHelpCommand(UINT id) {
+    for (const HelpCommand& command : HELP_COMMANDS) {
+        if (command.id == id) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+void ShowHelp(HWND main, const HelpCommand& command) {
+    if (command.key == nullptr) {
+        WinHelp(main, Program().helpPath, HELP_INDEX, 0);
+    } else {
+        WinHelp(main, Program().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(command.key));
+    }
+}
+
+void RequestQuit() {
+    JobState& job = Job();
+    job.quitRequested = true;
+    job.cancelRequested = true;
+}
+
+// The Encode and Decode commands of the menu (and of the system menu).
+void StartFromMenu(HWND main, Operation operation) {
+    JobState& job = Job();
+    if (job.busy) {
+        return;
+    }
+    job.operation = operation;
+    int handle = askuu(main, operation, job.inputPath);
+    if (handle < 0) {
+        return;
+    }
+    RunJob(main, operation, handle, true);
+}
+
+// Opens inputPath for the queued job and runs it; a file that cannot be read
+// ends the program.
+void OpenAndRun(HWND main, Operation operation) {
+    JobState& job = Job();
+    const int16_t mode = operation == Operation::Encode ? ENCODE_OPEN_MODE : DECODE_OPEN_MODE;
+    int16_t handle = KVLOPEN(job.inputPath, OF_SHARE_DENY_WRITE, mode);
+    if (handle < 0) {
+        ShowMessage(main, ERROR_BOX, "Can't read %s", job.inputPath);
+        // The rest of the set is abandoned, and the program closes.
+        NoteSetOutcome(EXIT_JOB_FAILED);
+        PostMessage(main, WM_COMMAND, IDM_EXIT, 0);
+        return;
+    }
+    RunJob(main, operation, handle, job.askUser);
+}
+
+// Ends a set that cannot go on (no temporary file for its join): the queue
+// is emptied; a command-line set ends the program as its last job would.
+void AbandonSet(HWND main) {
+    JobState& job = Job();
+    const bool commandLine = !job.listMode;
+    QueueClear();
+    job.listMode = false;
+    job.operation = Operation::None;
+    job.forceEncode = false;
+    job.outputOverride[0] = '\0';
+    if (commandLine) {
+        NoteSetOutcome(EXIT_JOB_FAILED);
+        job.quitRequested = true;
+        PostMessage(main, WM_CLOSE, 0, 0);
+    }
+}
+
+// The join test of a set: more than one file, the join setting on, and each
+// of its files to be decoded.
+bool SetIsJoined() {
+    const FileQueue& queue = Queue();
+    if (TheSettings().decodejoin != 1 || queue.count <= 1) {
+        return false;
+    }
+    for (int i = 0; i < queue.count; ++i) {
+        if (MethodFromName(queue.slots[i].c_str()) != WM_DECODEFILE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The part table holds MAX_PARTS records: a larger set is cut to that many
+// files, and the rest are told and left out.
+void LimitJoinedSet(HWND main) {
+    FileQueue& queue = Queue();
+    if (queue.count <= MAX_PARTS) {
+        return;
+    }
+    const int excess = queue.count - MAX_PARTS;
+    ShowMessage(main, WARNING_BOX,
+                "At most %d files can be joined into one input.\r\n"
+                "%d files from %s on are left out.",
+                MAX_PARTS, excess, BaseName(queue.slots[MAX_PARTS].c_str()));
+    for (int i = MAX_PARTS; i < queue.count; ++i) {
+        queue.slots[i].clear();
+    }
+    queue.count = MAX_PARTS;
+    if (!Job().listMode) {
+        NoteSetOutcome(EXIT_JOB_FAILED);
+    }
+}
+
+void JoinSet(HWND main) {
+    LimitJoinedSet(main);
+    FileQueue& queue = Queue();
+    JobState& job = Job();
+    const int files = queue.count;
+    ClearPartTable();
+    for (int k = 1; k <= files; ++k) {
+        PartRecord& record = PartAt(k);
+        record.part = static_cast<int16_t>(k);
+        SetText(record.path, queue.slots[k - 1].c_str());
+    }
+    char temporary[PATH_TEXT_SIZE];
+    if (MakeTempPath(temporary) < 0) {
+        ShowMessage(main, ERROR_BOX, "Can't Create Temporary File for Joining Input Files.");
+        ClearPartTable();
+        AbandonSet(main);
+        return;
+    }
+    SetText(job.outputPath, temporary);
+    for (int i = 0; i < files; ++i) {
+        queue.slots[i].clear();
+    }
+    queue.slots[files] = temporary;
+    queue.current = files;
+    queue.count = files + 1;
+
+    SetBusy(main, true);
+    job.fileFormat = codec::FORMAT_DECODE_MULTIPLE;
+    const int16_t result = RunInputJoin(main, static_cast<int16_t>(files));
+    SetText(job.inputPath, temporary);
+    if (result == 0) {
+        PostMessage(main, WM_DECODEFILE, 0, reinterpret_cast<LPARAM>(queue.slots[files].c_str()));
+        job.deleteInputAfterJob = true;
+    } else {
+        AfterJob(main, result, Operation::Decode);
+        // Whatever the join left of its temporary file goes with it.
+        RemoveFile(temporary);
+    }
+    SetBusy(main, false);
+}
+
+}  // namespace
+
+UINT MethodFromName(const char* name) {
+    JobState& job = Job();
+    if (job.forceEncode) {
+        return WM_ENCODEFILE;
+    }
+    const int16_t setting = TheSettings().decodemethod;
+    switch (setting) {
+        case METHOD_BY_NAME: {
+            const char* own = name;
+            for (const char* p = name; *p != '\0'; ++p) {
+                if (*p == '\\' || *p == '/' || *p == ':') {
+                    own = p + 1;
+                }
+            }
+            const char* dot = std::strchr(own, '.');
+            if (dot == nullptr) {
+                return WM_ENCODEFILE;
+            }
+            CodeMethod method = codec::MethodForExtension(dot);
+            if (method == CodeMethod::Auto) {
+                return WM_ENCODEFILE;
+            }
+            job.codeMethod = method;
+            return WM_DECODEFILE;
+        }
+        case METHOD_BY_DATA:
+            if (job.operation == Operation::Encode) {
+                return WM_ENCODEFILE;
+            }
+            job.codeMethod = CodeMethod::Auto;
+            return WM_DECODEFILE;
+        case METHOD_UU:
+        case METHOD_XX:
+        case METHOD_MIME:
+        case METHOD_BINHEX:
+            job.codeMethod = static_cast<CodeMethod>(setting - METHOD_BUTTON_OFFSET);
+            return WM_DECODEFILE;
+        default:
+            return WM_ENCODEFILE;
+    }
+}
+
+int QueueInputNames(HWND owner, const std::vector<std::string>& names) {
+    int leftOut = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (name.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) {
+            ShowMessage(owner, WARNING_BOX,
+                        "The name %s\r\nis longer than %d characters; the file is left out.",
+                        name.c_str(), PATH_TEXT_SIZE - 1);
+            ++leftOut;
+            continue;
+        }
+        if (!QueueAppend(name.c_str())) {
+            const int rest = static_cast<int>(names.size() - i);
+            ShowMessage(owner, WARNING_BOX,
+                        "Tressil takes at most %d files at a time.\r\n"
+                        "%d files from %s on are left out.",
+                        FILE_QUEUE_SLOTS, rest, BaseName(name.c_str()));
+            leftOut += rest;
+            break;
+        }
+    }
+    return leftOut;
+}
+
+LRESULT OnCommand(HWND main, WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    JobState& job = Job();
+    if (const HelpCommand* help = FindHelpCommand(id)) {
+        ShowHelp(main, *help);
+        return 0;
+    }
+    switch (id) {
+        case IDM_ENCODE:
+            StartFromMenu(main, Operation::Encode);
+            return 0;
+        case IDM_DECODE:
+            StartFromMenu(main, Operation::Decode);
+            return 0;
+        case IDM_EXIT:
+            if (job.busy) {
+                RequestQuit();
+            } else {
+                SendMessage(main, WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case IDM_ABOUT:
+            DialogBox(AboutTemplate(), main, ABOUTDLG);
+            return 0;
+        case IDM_CFGGENERAL:
+        case IDM_CFGENCODE:
+        case IDM_CFGDECODE:
+            if (!job.busy) {
+                RunConfigDialog(id == IDM_CFGGENERAL  ? IDD_CFGGENERAL
+                                : id == IDM_CFGENCODE ? IDD_CFGENCODE
+                                                      : IDD_CFGDECODE,
+                                main);
+            }
+            return 0;
+        case IDC_CANCELBUTTON:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                job.cancelRequested = true;
+            }
+            return 0;
+        case IDC_STATUSLINE:
+        case IDC_PROGRESSBAR:
+            return 0;
+        default:
+            return DefWindowProc(main, WM_COMMAND, wParam, lParam);
+    }
+}
+
+LRESULT OnSysCommand(HWND main, WPARAM wParam, LPARAM lParam) {
+    switch (wParam & 0xFFF0) {
+        case SC_ENCODEFILE:
+            StartFromMenu(main, Operation::Encode);
+            return 0;
+        case SC_DECODEFILE:
+            StartFromMenu(main, Operation::Decode);
+            return 0;
+        case SC_CLOSE:
+            if (Job().busy) {
+                // Asked again until the job has stopped; then the default
+                // procedure closes the window.
+                RequestQuit();
+                PostMessage(main, WM_SYSCOMMAND, wParam, lParam);
+                return 0;
+            }
+            return DefWindowProc(main, WM_SYSCOMMAND, wParam, lParam);
+        default:
+            return DefWindowProc(main, WM_SYSCOMMAND, wParam, lParam);
+    }
+}
+
+LRESULT OnDropFiles(HWND main, WPARAM wParam) {
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> names;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFile(drop, i, nullptr, 0);
+        std::string name(length + 1, '\0');
+        name.resize(DragQueryFile(drop, i, name.data(), length + 1));
+        names.push_back(name);
+    }
+    DragFinish(drop);
+    JobState& job = Job();
+    if (job.busy || Queue().count > 0) {
+        // Between two files of a set the window is idle for a moment; a drop
+        // then must not overwrite the files that still wait.
+        ShowMessage(main, WARNING_BOX,
+                    "Tressil is still working on the files given before.\r\n"
+                    "Drop these files again when it has finished.");
+        return 0;
+    }
+    job.listMode = true;
+    QueueInputNames(main, names);
+    if (Queue().count > 0) {
+        PostMessage(main, WM_NEXTFILE, 0, 0);
+    } else {
+        job.listMode = false;
+    }
+    return 0;
+}
+
+void OnNextFile(HWND main) {
+    FileQueue& queue = Queue();
+    if (queue.current < 0 || queue.current >= queue.count) {
+        return;
+    }
+    if (queue.current == 0 && SetIsJoined()) {
+        JoinSet(main);
+        return;
+    }
+    const std::string& name = queue.slots[queue.current];
+    PostMessage(main, MethodFromName(name.c_str()), 0, reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+void OnQueuedFile(HWND main, Operation operation, const char* name) {
+    JobState& job = Job();
+    if (job.busy || name == nullptr) {
+        return;
+    }
+    SetText(job.inputPath, name);
+    job.operation = operation;
+    OpenAndRun(main, operation);
+}
+
+void RunJob(HWND main, Operation operation, int input, bool ask) {
+    JobState& job = Job();
+    // The name as it was given: SetBusy leaves only the file's own name in
+    // inputPath while the job runs.
+    char givenName[PATH_TEXT_SIZE];
+    SetText(givenName, job.inputPath);
+    SetBusy(main, true);
+    const int16_t handle = static_cast<int16_t>(input);
+    const int16_t result = operation == Operation::Encode ? RunEncodeJob(main, handle, ask)
+                                                          : RunDecodeJob(main, handle, ask);
+    SetBusy(main, false);
+    if (operation == Operation::Decode && result == DECODE_ENCODE_INSTEAD) {
+        SetText(job.inputPath, givenName);
+        job.operation = Operation::Encode;
+        OpenAndRun(main, Operation::Encode);
+        return;
+    }
+    if (AfterJob(main, result, operation)) {
+        PostMessage(main, WM_NEXTFILE, 0, 0);
+    }
+}

@@ -1,0 +1,7 @@
+// The encoder's side of the engine calls.
+#include "encoder/encoder.h"
+#include "engines.h"
+
+int16_t RunEncodeJob(HWND owner, int16_t input, int interactive) {
+    return encoder::EncodeJob(owner, input, interactive);
+}

@@ -1,0 +1,7 @@
+// The progress bar library.
+#include "libraries.h"
+#include "progressbar/voltan.h"
+
+void LoadProgressBarLibrary() {
+    VOLTANVERSION();
+}
