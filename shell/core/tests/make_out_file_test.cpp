@@ -143,6 +143,43 @@ TEST_F(OutFile, WithoutAskingAnExistingFileIsReplacedSilently) {
     EXPECT_EQ(ReadFileText(path), "new");
 }
 
+TEST_F(OutFile, AFileOpenForReadingIsNeverReplaced) {
+    // Encoding NAME.uue proposes NAME.uue: the input stays, the output is
+    // numbered beside it, whether or not anyone is asked.
+    for (bool ask : {false, true}) {
+        TheSettings().usedefaultnames = 1;
+        std::string path = dir_.File("same.uue");
+        WriteFileText(path, "the input");
+        int16_t input = KVLOPEN(path.c_str(), 0, 0);
+        ASSERT_GE(input, 0);
+        char name[PATH_TEXT_SIZE];
+        SetText(name, path.c_str());
+        int handle = Make(name, codec::Operation::Encode, ask);
+        EXPECT_EQ(std::string(name), dir_.File("same-1.uue"));
+        EXPECT_TRUE(boxes_.empty());
+        WriteAndClose(handle, "the output");
+        EXPECT_EQ(KVCLOSE(input), 0);
+        EXPECT_EQ(ReadFileText(path), "the input");
+        EXPECT_EQ(ReadFileText(dir_.File("same-1.uue")), "the output");
+        RemoveFile(dir_.File("same-1.uue").c_str());
+    }
+}
+
+TEST_F(OutFile, ANumberedNameSkipsFilesThatExist) {
+    std::string path = dir_.File("in");
+    WriteFileText(path, "input");
+    WriteFileText(dir_.File("in-1"), "someone else's");
+    int16_t input = KVLOPEN(path.c_str(), 0, 0);
+    ASSERT_GE(input, 0);
+    char name[PATH_TEXT_SIZE];
+    SetText(name, path.c_str());
+    WriteAndClose(Make(name, codec::Operation::Decode, false), "out");
+    EXPECT_EQ(std::string(name), dir_.File("in-2"));
+    EXPECT_EQ(KVCLOSE(input), 0);
+    EXPECT_EQ(ReadFileText(dir_.File("in-1")), "someone else's");
+    EXPECT_EQ(ReadFileText(path), "input");
+}
+
 TEST_F(OutFile, OverwriteSettingReplacesWithoutTheQuestion) {
     TheSettings().overwriteexisting = 1;
     std::string path = dir_.File("out.uue");
