@@ -13,6 +13,10 @@
 
 namespace {
 
+// Posted to the box from WM_INITDIALOG, so that it arrives when the box is
+// shown.
+constexpr UINT WM_RECENTRE = WM_USER + 100;
+
 constexpr DialogControl ABOUT_CONTROLS[] = {
     {"static", MODULE_NAME, -1, WS_CHILD | WS_VISIBLE | SS_ICON, 8, 8, 20, 20},
     {"static", "", IDC_ABOUTPRODUCT, WS_CHILD | WS_VISIBLE | SS_CENTER, 34, 8, 150, 12},
@@ -52,6 +56,9 @@ INT_PTR OnInitDialog(HWND dialog) {
     SetDlgItemText(dialog, IDC_ABOUTVERSION, line);
     SetDlgItemText(dialog, IDC_ABOUTNOTICE, ABOUT_NOTICE);
     CenterDialog(dialog);
+    // The desktop adds its frame only once the box is shown; centre the box
+    // again then, with the frame it really has.
+    PostMessage(dialog, WM_RECENTRE, 0, 0);
     return TRUE;
 }
 
@@ -118,6 +125,9 @@ extern "C" INT_PTR ABOUTDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
+        case WM_RECENTRE:
+            CenterDialog(dialog);
+            return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
                 EndDialog(dialog, 1);

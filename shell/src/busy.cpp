@@ -106,6 +106,11 @@ std::string InJobDirectory(const char* name) {
     return jobDirectory + "/" + name;
 }
 
+void ResetBusyState() {
+    rememberedDirectory.clear();
+    jobDirectory.clear();
+}
+
 LRESULT ForwardProgress(HWND main, WPARAM wParam, LPARAM lParam) {
     if (IsIconic(main)) {
         return 0;

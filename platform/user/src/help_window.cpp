@@ -163,16 +163,18 @@ HelpView CurrentHelpView() {
     view.found = state.found;
     view.title = platform::user::FromQt(state.browser->windowTitle());
     QTextCursor top = state.browser->cursorForPosition(QPoint(2, 2));
-    view.topText = platform::user::FromQt(top.block().text());
+    view.topText = platform::user::FromQt(top.block().text().trimmed());
     QTextDocument* document = state.browser->document();
     for (const Anchor& anchor : AnchorsOf(*document)) {
         if (anchor.name != state.topic) {
             continue;
         }
-        view.topicText = platform::user::FromQt(anchor.block.text());
+        view.topicText = platform::user::FromQt(anchor.block.text().trimmed());
         const qreal y = document->documentLayout()->blockBoundingRect(anchor.block).top() -
                         state.browser->verticalScrollBar()->value();
-        view.topicVisible = y >= 0 && y < state.browser->viewport()->height();
+        // The layout places blocks at fractions of a pixel.
+        const int shownAt = qRound(y);
+        view.topicVisible = shownAt >= 0 && shownAt < state.browser->viewport()->height();
         break;
     }
     return view;

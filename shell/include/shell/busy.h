@@ -24,6 +24,9 @@ const std::string& JobDirectory();
 // is absolute or when no job has run.
 std::string InJobDirectory(const char* name);
 
+// Forgets the directories of earlier jobs (a fresh start, for tests).
+void ResetBusyState();
+
 // The main window's answer to the progress message (WM_USER + 2): passes it on
 // to the bar and answers 1, or answers 0 while the window is minimised.
 LRESULT ForwardProgress(HWND main, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,199 @@
+// Helpers of the program's tests.
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace shelltest {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tressil-shell-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error("no scratch directory");
+    }
+    path_ = name.data();
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+ScopedDirectory::ScopedDirectory(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) != nullptr) {
+        previous_ = buffer;
+    }
+    if (chdir(path.c_str()) != 0) {
+        throw std::runtime_error("cannot enter " + path);
+    }
+}
+
+ScopedDirectory::~ScopedDirectory() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+        std::perror("chdir");
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool Exists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string RandomBytes(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+void WriteConfig(const std::string& path, const std::map<std::string, std::string>& keys) {
+    std::string text = "[TRESSIL]\n";
+    for (const auto& [key, value] : keys) {
+        text += key + "=" + value + "\n";
+    }
+    WriteFile(path, text);
+}
+
+int Shell(const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, count);
+    }
+    int status = pclose(pipe);
+    if (output != nullptr) {
+        *output = text;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ProgramCopy::ProgramCopy() {
+    programDir_ = scratch_.File("program");
+    workDir_ = scratch_.File("work");
+    fs::create_directory(programDir_);
+    fs::create_directory(workDir_);
+    const fs::path bin = TRESSIL_BIN_DIR;
+    fs::copy_file(bin / "tressil", fs::path(programDir_) / "tressil");
+    fs::copy_file(bin / "TRESSIL.HLP", fs::path(programDir_) / "TRESSIL.HLP");
+    // The libraries the program is linked with lie beside it, as in the
+    // build, where its run path ($ORIGIN) finds them.
+    for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("lib") && name.find(".so") != std::string::npos) {
+            fs::copy_file(entry.path(), fs::path(programDir_) / name);
+        }
+    }
+}
+
+void ProgramCopy::Configure(const std::map<std::string, std::string>& keys) const {
+    WriteConfig(programDir_ + "/TRESSIL.INI", keys);
+}
+
+void ProgramCopy::RemoveHelpFile() const {
+    fs::remove(fs::path(programDir_) / "TRESSIL.HLP");
+}
+
+ProgramCopy::Run ProgramCopy::Start(const std::vector<std::string>& arguments) const {
+    const std::string program = programDir_ + "/tressil";
+    const std::string errorsFile = scratch_.File("stderr.txt");
+    const std::string outputFile = scratch_.File("stdout.txt");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    // No display: the console behaviour. Standard input is not a terminal,
+    // so every question takes its default answer.
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+        std::string variable = *v;
+        if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
+            variable.starts_with("QT_QPA_PLATFORM=")) {
+            continue;
+        }
+        variables.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir_.c_str());
+    pid_t child = -1;
+    Run run;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.errors = ReadFile(errorsFile);
+    run.output = ReadFile(outputFile);
+    return run;
+}
+
+}  // namespace shelltest
