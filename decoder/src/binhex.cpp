@@ -1,0 +1,350 @@
+// The BinHex 4.0 stream reader: characters, groups, runs, numbers, the
+// header and the forks.
+#include "decoder/binhex.h"
+
+#include <cstdio>
+
+#include "codec/alphabets.h"
+#include "codec/checksums.h"
+#include "kavril3.h"
+#include "platform/files.h"
+#include "platform/user.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/services.h"
+
+namespace decoder {
+namespace {
+
+BinHexReader theReader;
+
+constexpr uint8_t RUN_MARK = 0x90;
+
+// Refills the block; false at the input's end (or on a read error, told by
+// `failed`).
+bool Refill(BinHexReader& r, bool& failed) {
+    // The handle is of the text type: a NUL is stored behind the data.
+    const int16_t count = KVGETB(r.input, r.block, BINHEX_BLOCK_SIZE);
+    r.blockAt = 0;
+    r.blockCount = count > 0 ? count : 0;
+    failed = count < 0;
+    return count > 0;
+}
+
+// The next character of the input, or -1 at the end, -2 on a read error.
+inline int NextCharacter(BinHexReader& r, DecodeContext& context) {
+    if (r.blockAt == r.blockCount) {
+        bool failed = false;
+        if (!Refill(r, failed)) {
+            return failed ? -2 : -1;
+        }
+    }
+    ++context.bytesRead;
+    return r.block[r.blockAt++];
+}
+
+void ResetGroupAndRuns(BinHexReader& r) {
+    r.groupIndex = r.groupCount = 0;
+    r.groupEnd = 0;
+    r.ended = 0;
+    r.last = 0;
+    r.repeat = 0;
+}
+
+}  // namespace
+
+BinHexReader& TheBinHexReader() {
+    return theReader;
+}
+
+void StartBinHexStream(BinHexReader& reader, int16_t input) {
+    reader.input = input;
+    reader.blockAt = reader.blockCount = 0;
+    reader.pending = 0;
+    reader.force = false;
+    ResetGroupAndRuns(reader);
+}
+
+void EndBinHexStream(BinHexReader& reader) {
+    if (reader.input < 0) {
+        return;
+    }
+    const int unread = reader.blockCount - reader.blockAt;
+    if (unread > 0) {
+        KVSEEK(reader.input, -unread, FILE_CURRENT);
+    }
+    reader.blockAt = reader.blockCount = 0;
+    reader.input = -1;
+}
+
+int NextSixBits(BinHexReader& reader, DecodeContext& context) {
+    for (;;) {
+        const int c = NextCharacter(reader, context);
+        if (c < 0) {
+            if (c == -2) {
+                context.errorText[0] = '\0';
+                return BINHEX_ERROR;
+            }
+            return BINHEX_END;
+        }
+        switch (c) {
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\n':
+                continue;
+            case ':':
+                return BINHEX_COLON;
+            default:
+                break;
+        }
+        const int value = codec::BINHEX_DECODE[static_cast<size_t>(c)];
+        if (value >= 0) {
+            return value;
+        }
+        if (!reader.force) {
+            SetErrorText(context, "Invalid encoded data byte (0x%x).", static_cast<unsigned>(c));
+            return BINHEX_ERROR;
+        }
+        return value == codec::DECODE_DELETE ? BINHEX_END : BINHEX_ERROR;
+    }
+}
+
+int NextStreamByte(BinHexReader& reader, DecodeContext& context) {
+    if (reader.groupIndex < reader.groupCount) {
+        return reader.group[reader.groupIndex++];
+    }
+    if (reader.ended != 0) {
+        return reader.ended;
+    }
+    if (reader.groupEnd != 0) {
+        reader.ended = reader.groupEnd;
+        reader.groupEnd = 0;
+        return reader.ended;
+    }
+    int v[4] = {0, 0, 0, 0};
+    int held = 4;
+    for (int i = 0; i < 4; ++i) {
+        const int value = NextSixBits(reader, context);
+        if (value == BINHEX_ERROR) {
+            reader.groupIndex = reader.groupCount = 0;
+            return BINHEX_ERROR;
+        }
+        if (value < 0) {
+            if (i == 0) {
+                reader.ended = value;
+                return value;
+            }
+            reader.groupEnd = value;
+            held = i;
+            break;
+        }
+        v[i] = value;
+    }
+    reader.group[0] = static_cast<uint8_t>((v[0] << 2) | (v[1] >> 4));
+    reader.group[1] = static_cast<uint8_t>((v[1] << 4) | (v[2] >> 2));
+    reader.group[2] = static_cast<uint8_t>((v[2] << 6) | v[3]);
+    reader.groupCount = held == 4 ? 3 : held - 1;
+    reader.groupIndex = 0;
+    return NextStreamByte(reader, context);
+}
+
+int NextRleByte(BinHexReader& reader, DecodeContext& context) {
+    if (reader.repeat > 0) {
+        --reader.repeat;
+        reader.crc = codec::CrcStep(reader.last, reader.crc);
+        return reader.last;
+    }
+    const int b = NextStreamByte(reader, context);
+    if (b < 0) {
+        return b;
+    }
+    uint8_t answer = static_cast<uint8_t>(b);
+    if (b == RUN_MARK) {
+        const int n = NextStreamByte(reader, context);
+        if (n < 0) {
+            return n;
+        }
+        if (n == 0) {
+            reader.last = RUN_MARK;
+            answer = RUN_MARK;
+        } else {
+            // The byte stands n times in all; a count of 1 counts as 2.
+            reader.repeat = n > 2 ? n - 2 : 0;
+            answer = reader.last;
+        }
+    } else {
+        reader.last = answer;
+    }
+    reader.crc = codec::CrcStep(answer, reader.crc);
+    return answer;
+}
+
+uint16_t Read16(BinHexReader& reader, DecodeContext& context, int& condition) {
+    uint16_t value = 0;
+    for (int i = 0; i < 2; ++i) {
+        int b = NextRleByte(reader, context);
+        if (b < 0) {
+            if (condition == 0) {
+                condition = b;
+            }
+            b = 0;
+        }
+        value = static_cast<uint16_t>(value << 8 | b);
+    }
+    return value;
+}
+
+uint32_t Read32(BinHexReader& reader, DecodeContext& context, int& condition) {
+    const uint32_t high = Read16(reader, context, condition);
+    return high << 16 | Read16(reader, context, condition);
+}
+
+namespace {
+
+// Stores n bytes (a NUL behind them, cut to `size` - 1) and stops at the
+// first condition.
+void ReadBytes(BinHexReader& reader, DecodeContext& context, int n, char* text, int size,
+               int& condition) {
+    int stored = 0;
+    for (int i = 0; i < n && condition == 0; ++i) {
+        const int b = NextRleByte(reader, context);
+        if (b < 0) {
+            condition = b;
+            break;
+        }
+        if (stored < size - 1) {
+            text[stored++] = static_cast<char>(b);
+        }
+    }
+    text[stored] = '\0';
+}
+
+}  // namespace
+
+BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND owner,
+                             bool interactive, PartRecord& record, int& condition) {
+    condition = 0;
+    if (NextSixBits(reader, context) != BINHEX_COLON) {
+        return BinHexStart::NO_COLON;
+    }
+    ResetGroupAndRuns(reader);
+    reader.crc = 0;
+    BinHexHeader& h = reader.header;
+    h = BinHexHeader{};
+
+    const int nameLength = NextRleByte(reader, context);
+    if (nameLength < 0) {
+        condition = nameLength;
+    } else {
+        // The name and the version byte (0) behind it.
+        ReadBytes(reader, context, nameLength + 1, h.name, NAME_BUFFER_SIZE, condition);
+    }
+    ReadBytes(reader, context, 4, h.type, sizeof h.type, condition);
+    ReadBytes(reader, context, 4, h.creator, sizeof h.creator, condition);
+    h.flags = Read16(reader, context, condition);
+    h.dataLength = static_cast<int32_t>(Read32(reader, context, condition));
+    h.resourceLength = static_cast<int32_t>(Read32(reader, context, condition));
+    const uint16_t computed = codec::CrcFinish(reader.crc);
+    const uint16_t stored = Read16(reader, context, condition);
+    if (condition == BINHEX_ERROR) {
+        return BinHexStart::INVALID;
+    }
+    if (condition != 0) {
+        return BinHexStart::CUT_SHORT;
+    }
+    record.actualSum = computed;
+    record.expectedSum = stored;
+    context.fileSizeExpected = h.dataLength;
+    context.fileSumExpected = 0;
+    reader.crc = 0;
+    reader.forkIndex = 0;
+    reader.forkLength = h.dataLength;
+    reader.forkCount = 0;
+
+    if (interactive) {
+        ShowMessage(owner, MB_OK,
+                    "BinHex Header Information:\r\n\r\nFile Name:\t%s\r\nFile Type: \t%s\r\nFile "
+                    "Creator:\t%s\r\nFile Flags: \t%X\r\nData size: \t%ld\r\nResource size:\t%ld",
+                    h.name, h.type, h.creator, static_cast<unsigned>(h.flags),
+                    static_cast<long>(h.dataLength), static_cast<long>(h.resourceLength));
+        if (computed != stored) {
+            ShowMessage(owner, MB_ICONEXCLAMATION,
+                        "Warning! Calculated header CRC of %x does not match the file header CRC "
+                        "of %x!\t\t Possible corrupt input file.",
+                        static_cast<unsigned>(computed), static_cast<unsigned>(stored));
+        }
+    }
+    return BinHexStart::READ;
+}
+
+void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int32_t length,
+                         int32_t count) {
+    const char* fork = dataFork ? "Data" : "Resource";
+    const char* found = condition == BINHEX_COLON ? "Delimiter ':'" : "EOF";
+    SetErrorText(context,
+                 "BinHex: Premature End of File in %s.\r\n%s Length Specified was %ld "
+                 "Bytes;\r\n%s Found After %ld Bytes.",
+                 BaseName(Job().inputPath), fork, static_cast<long>(length), found,
+                 static_cast<long>(count));
+}
+
+int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out, bool force,
+                      DecodeState& next) {
+    reader.force = force;
+    next = DECODELINES;
+    int i = reader.pending;
+    reader.pending = 0;
+    while (i < BINHEX_CHUNK_MAX) {
+        if (reader.forkCount < reader.forkLength) {
+            const int b = NextRleByte(reader, context);
+            if (b == BINHEX_ERROR) {
+                next = BADFINISH;
+                if (reader.forkIndex == 0) {
+                    reader.pending = i;
+                }
+                return -1;
+            }
+            if (b < 0) {
+                SetPrematureEndText(context, reader.forkIndex == 0, b, reader.forkLength,
+                                    reader.forkCount);
+                next = BADFINISH;
+                return 0;
+            }
+            ++reader.forkCount;
+            if (reader.forkIndex == 0) {
+                out[i] = static_cast<uint8_t>(b);
+            }
+        } else {
+            reader.crc = codec::CrcFinish(reader.crc);
+            ++reader.forkIndex;
+            int condition = 0;
+            if (reader.forkIndex == 1) {
+                char status[STATUS_TEXT_LIMIT + 1];
+                std::snprintf(status, sizeof status, "Ignoring Resource Fork in %s ...",
+                              BaseName(Job().inputPath));
+                SetStatusText(codec::Operation::Decode, codec::CodeMethod::BinHex, status, nullptr,
+                              0, 0);
+                reader.dataForkCrc = reader.crc;
+                context.fileSumExpected = Read16(reader, context, condition);
+                reader.forkLength = reader.header.resourceLength;
+                reader.forkCount = 0;
+                reader.crc = 0;
+                return i;
+            }
+            // The resource fork's CRC is read and not checked; then the rest
+            // of the stream up to and including its closing ":".
+            Read16(reader, context, condition);
+            reader.groupIndex = reader.groupCount;
+            while (NextStreamByte(reader, context) >= 0) {
+            }
+            reader.forkIndex = 2;
+            context.fileSumActual = reader.dataForkCrc;
+            next = PREPARETRAILER;
+            return 0;
+        }
+        ++i;
+    }
+    return reader.forkIndex == 0 ? i : 0;
+}
+
+}  // namespace decoder

@@ -1,0 +1,1094 @@
+// The decode job: attempts of the twelve-state machine over the input's
+// lines, and what each attempt amounts to when its loop stops.
+#include "decoder/decode_job.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "codec/checksums.h"
+#include "codec/file_formats.h"
+#include "decoder/binhex.h"
+#include "decoder/data_end.h"
+#include "decoder/decode_dialogs.h"
+#include "decoder/headers.h"
+#include "decoder/input_lines.h"
+#include "decoder/join.h"
+#include "decoder/line_decoding.h"
+#include "decoder/names.h"
+#include "decoder/text_scan.h"
+#include "kavril3.h"
+#include "platform/files.h"
+#include "platform/user.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/services.h"
+#include "shellcore/settings.h"
+
+namespace decoder {
+namespace {
+
+using codec::CodeMethod;
+using codec::Operation;
+
+constexpr UINT ERROR_BOX = MB_ICONHAND;
+constexpr int16_t CHOICE_ABORT = IDC_ABORTDECODE;
+constexpr int16_t CHOICE_SKIP = IDC_SKIPLINE;
+constexpr int16_t CHOICE_DECODE = IDC_DECODELINE;
+constexpr int16_t CHOICE_DECODE_ALL = IDC_DECODEALLLINES;
+constexpr int16_t CHOICE_SKIP_ALL = IDC_SKIPALLLINES;
+
+// How an attempt's loop ended.
+enum class LoopEnd {
+    STOPPED,  // the loop ran out: decide the outcome
+    RESTART,  // a new attempt from the input's start (Alt.binaries part 1 of 1)
+    RETURN,   // the job returns at once with `result`
+};
+
+// The identity of a file, to tell whether a name is the input itself.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+bool IsSingleFile() {
+    return Job().fileFormat == codec::FORMAT_SINGLE_FILE;
+}
+
+class DecodeRun {
+  public:
+    DecodeRun(HWND owner, int16_t input, bool interactive)
+        : owner_(owner), input_(input), interactive_(interactive), c_(TheDecodeContext()) {}
+
+    int16_t Run();
+
+  private:
+    // Attempts.
+    void StartAttempt();
+    LoopEnd RunLoop();
+    // Answers true when the job returns (with c_.result), false for a new
+    // attempt.
+    bool DecideOutcome();
+
+    // The steps of the states.
+    void Step();
+    void LookForHeaderType();
+    void AcceptHeader(int f, int16_t part, int16_t total);
+    void FindSeparator();
+    void FindStartOfData();
+    void ParseBeginLineStep();
+    void PrepareHeader();
+    void DecodeLines();
+    void DecodeDataLine();
+    void PrepareTrailer();
+    void LookForPartChecksum();
+    void LookForTotalChecksum();
+    void CleanFinish();
+    void BadFinish();
+    void CriticalError();
+
+    // Helpers.
+    void ReadLine();
+    void ReportPercent();
+    void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void PartStatus();
+    bool MethodFromData() const;
+    int DecodeChunk(bool force, DecodeState& next);
+    bool PrepareBinHexHeader();
+    bool CloseOutput();
+    void CloseInput();
+    void CleanUp(bool closeInput);
+    bool NamesInput(const char* name) const;
+    void ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size, const char*& rest);
+    void RecomputeFileSum();
+
+    HWND owner_;
+    int16_t input_;
+    bool interactive_;
+    DecodeContext& c_;
+    BinHexReader& binhex_ = TheBinHexReader();
+    FileIdentity inputIdentity_;
+    CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
+
+    LineBuffer line_ = "";
+    NameBuffer name_ = "";
+    uint8_t out_[DECODED_LINE_MAX + 2] = {};
+    bool restart_ = false;
+    // The job returns at once with c_.result (the output file was declined).
+    bool returning_ = false;
+    // The line in the buffer was taken as the trailer of the part just
+    // closed: it is not looked at again as a header.
+    bool trailerInBuffer_ = false;
+    // A Single File input: the next file's method is found anew.
+    bool freshFile_ = false;
+    // Parts decoded in ascending order so far.
+    int16_t lastPartOpened_ = 0;
+    bool partsOutOfOrder_ = false;
+};
+
+int16_t DecodeRun::Run() {
+    struct stat status;
+    const int fd = KVFDTONORMFD(input_);
+    if (fd >= 0 && fstat(fd, &status) == 0) {
+        inputIdentity_ = {true, status.st_dev, status.st_ino};
+    }
+    jobMethod_ = Job().codeMethod;
+    const Settings& settings = TheSettings();
+    c_.forcedFormat = settings.decodeautodetect != 0 ? 0 : settings.decodetype;
+    c_.tryAll = false;
+    for (;;) {
+        StartAttempt();
+        const LoopEnd end = RunLoop();
+        if (end == LoopEnd::RETURN) {
+            break;
+        }
+        if (end == LoopEnd::RESTART) {
+            continue;
+        }
+        if (DecideOutcome()) {
+            break;
+        }
+    }
+    CloseInput();
+    return c_.result;
+}
+
+void DecodeRun::StartAttempt() {
+    c_.redetected = false;
+    c_.errorText[0] = '\0';
+    c_.methodKnown = c_.dataSeen = c_.beginSeen = c_.endSeen = false;
+    c_.binarySeen = false;
+    Job().fileFormat = codec::FORMAT_TO_BE_DETERMINED;
+    c_.previousState = LOOKFORHEADERTYPE;
+    SetDecodeState(c_, LOOKFORHEADERTYPE);
+    ClearPartTable();
+    c_.bytesRead = 0;
+    c_.inputSize = FileSizeOfHandle(input_);
+    if (c_.inputSize <= 0) {
+        c_.inputSize = 1;
+    }
+    c_.lastPercent = -1;
+    c_.headerPart = c_.headerTotal = 0;
+    c_.nameFromHeader = false;
+    c_.fileSumExpected = 0;
+    c_.fileSizeExpected = 0;
+    c_.fileSumActual = 0;
+    c_.fileSizeActual = 0;
+    SetText(Job().outputPath, UNKNOWN_NAME);
+    c_.readNext = true;
+    c_.lineNumber = 0;
+    c_.output = NO_HANDLE;
+    c_.running = true;
+    c_.result = -1;
+    c_.announce = true;
+    c_.lineChoice = LINE_CHOICE_NONE;
+    restart_ = false;
+    returning_ = false;
+    trailerInBuffer_ = false;
+    freshFile_ = false;
+    lastPartOpened_ = 0;
+    partsOutOfOrder_ = false;
+    binhex_.input = -1;
+}
+
+LoopEnd DecodeRun::RunLoop() {
+    while (c_.running) {
+        if (Job().cancelRequested) {
+            EndBinHexStream(binhex_);
+            CleanUp(true);
+            c_.result = 1;
+            return LoopEnd::RETURN;
+        }
+        if (c_.readNext) {
+            ReadLine();
+        }
+        c_.readNext = true;
+        Step();
+        if (restart_) {
+            return LoopEnd::RESTART;
+        }
+        if (returning_) {
+            return LoopEnd::RETURN;
+        }
+        ReportPercent();
+    }
+    return LoopEnd::STOPPED;
+}
+
+void DecodeRun::ReadLine() {
+    const int16_t count = KVGETS(input_, line_, LINE_BUFFER_SIZE);
+    ++c_.lineNumber;
+    if (count < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Line %ld: Read Failure of %s!",
+                    static_cast<long>(c_.lineNumber), Job().inputPath);
+        SetDecodeState(c_, CRITICALERROR);
+    } else if (count == 0) {
+        line_[0] = '\0';
+        c_.running = false;
+    } else {
+        c_.running = true;
+        c_.bytesRead += count;
+    }
+}
+
+void DecodeRun::ReportPercent() {
+    // 64 bits: bytesRead times 100 leaves 32 bits past 21 MB.
+    const int64_t percent = (static_cast<int64_t>(c_.bytesRead) * 100 + 100) / c_.inputSize;
+    if (percent != c_.lastPercent) {
+        c_.lastPercent = static_cast<int32_t>(percent);
+        ReportProgress(static_cast<int>(percent));
+    }
+}
+
+void DecodeRun::Status(const char* format, ...) {
+    char text[STATUS_TEXT_LIMIT + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    SetStatusText(Operation::Decode, Job().codeMethod, text, nullptr, 0, 0);
+}
+
+void DecodeRun::PartStatus() {
+    SetStatusText(Operation::Decode, Job().codeMethod, Job().inputPath, Job().outputPath,
+                  c_.headerPart, c_.headerTotal);
+}
+
+// The method is found from the data lines: the decodemethod setting says so,
+// or nothing else has given one.
+bool DecodeRun::MethodFromData() const {
+    return TheSettings().decodemethod == METHOD_BY_DATA || Job().codeMethod == CodeMethod::Auto;
+}
+
+void DecodeRun::Step() {
+    switch (c_.state) {
+        case LOOKFORHEADERTYPE:
+            return LookForHeaderType();
+        case PARSEBEGINLINE:
+            return ParseBeginLineStep();
+        case PREPAREHEADER:
+            return PrepareHeader();
+        case DECODELINES:
+            return DecodeLines();
+        case PREPARETRAILER:
+            return PrepareTrailer();
+        case CLEANFINISH:
+            return CleanFinish();
+        case BADFINISH:
+            return BadFinish();
+        case FINDSEPARATOR:
+            return FindSeparator();
+        case FINDSTARTOFDATA:
+            return FindStartOfData();
+        case LOOKFORPARTCHECKSUM:
+            return LookForPartChecksum();
+        case LOOKFORTOTALCHECKSUM:
+            return LookForTotalChecksum();
+        case CRITICALERROR:
+            return CriticalError();
+    }
+}
+
+void DecodeRun::LookForHeaderType() {
+    JobState& job = Job();
+    // After a file of a Single File input, the next file's method comes from
+    // its own header or data, not from the file before.
+    const CodeMethod methodBefore = job.codeMethod;
+    if (freshFile_) {
+        job.codeMethod = jobMethod_;
+    }
+    int16_t part = 0;
+    int16_t total = 0;
+    int f = DetectHeader(c_, line_, input_, part, total, name_);
+
+    bool accepted = false;
+    if (c_.forcedFormat != 0) {
+        if (f == c_.forcedFormat) {
+            accepted = true;
+            job.fileFormat = static_cast<int16_t>(f);
+        } else {
+            f = 0;
+        }
+    } else if (job.fileFormat == 0) {
+        if (f != 0) {
+            accepted = true;
+            job.fileFormat = static_cast<int16_t>(f);
+        }
+    } else if (f != 0) {
+        if (c_.redetected || f == job.fileFormat) {
+            accepted = true;
+        } else {
+            SetErrorText(c_,
+                         "Line %ld: Inconsistent File Formats.\r\nExpected Type %s, Got Type %s.",
+                         static_cast<long>(c_.lineNumber), codec::FormatName(job.fileFormat),
+                         codec::FormatName(f));
+            c_.readNext = false;
+            SetDecodeState(c_, BADFINISH);
+            return;
+        }
+    }
+    if (accepted && !IsPartNumber(part)) {
+        accepted = false;
+    }
+
+    if (!accepted) {
+        if (freshFile_) {
+            job.codeMethod = methodBefore;
+        }
+        if (c_.announce) {
+            Status("Looking for %s Header in %s ...", codec::FormatName(c_.forcedFormat),
+                   BaseName(job.inputPath));
+            c_.announce = false;
+        }
+        ProcessPendingMessages(4);
+        return;
+    }
+    AcceptHeader(f, part, total);
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
+    JobState& job = Job();
+
+    if (freshFile_) {
+        // The report speaks of the last file: its checks start afresh.
+        freshFile_ = false;
+        c_.fileSumExpected = 0;
+        c_.fileSizeExpected = 0;
+        c_.fileSumActual = 0;
+        c_.fileSizeActual = 0;
+    }
+    c_.headerPart = part;
+    c_.headerTotal = total;
+    SetCurrentPart(part);
+    PartRecord& current = CurrentPart();
+    if (!c_.redetected && c_.dataSeen && current.part != 0 &&
+        job.fileFormat != codec::FORMAT_SINGLE_FILE) {
+        SetErrorText(c_, "Line %ld: Duplicate Part %d.", static_cast<long>(c_.lineNumber), part);
+        SetDecodeState(c_, BADFINISH);
+        return;
+    }
+    current.part = part;
+    c_.announce = true;
+
+    switch (f) {
+        case codec::FORMAT_SINGLE_FILE:
+            c_.beginSeen = true;
+            if (job.codeMethod == CodeMethod::MIME) {
+                c_.methodKnown = true;
+                SetDecodeState(c_, FINDSTARTOFDATA);
+            } else if (job.codeMethod == CodeMethod::BinHex) {
+                c_.methodKnown = true;
+                c_.readNext = false;
+                SetDecodeState(c_, PREPAREHEADER);
+            } else {
+                SetDecodeState(c_, PREPAREHEADER);
+            }
+            break;
+        case codec::FORMAT_SIMTEL:
+        case codec::FORMAT_SHAR:
+        case codec::FORMAT_TRESSIL:
+        case codec::FORMAT_XMITBIN:
+        case codec::FORMAT_SQUIRREL:
+        case codec::FORMAT_QXZ:
+            SetDecodeState(c_, FINDSTARTOFDATA);
+            break;
+        case codec::FORMAT_ALT_BINARIES_1:
+        case codec::FORMAT_ALT_BINARIES_2:
+        case codec::FORMAT_ALT_BINARIES_3:
+        case codec::FORMAT_ALT_BINARIES_4:
+            if (part == 1 && total == 1 && !c_.tryAll) {
+                // Part 1 of 1: a single file in a posting's clothes.
+                CloseAndClean(-1, c_.output);
+                c_.output = NO_HANDLE;
+                KVSEEK(input_, 0, FILE_BEGIN);
+                c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+                restart_ = true;
+                return;
+            }
+            SetDecodeState(c_, FINDSEPARATOR);
+            break;
+        default:
+            SetDecodeState(c_, FINDSEPARATOR);
+            break;
+    }
+}
+
+void DecodeRun::FindSeparator() {
+    JobState& job = Job();
+    if (c_.announce) {
+        Status("Looking for %s Separator in %s ...", codec::FormatName(job.fileFormat),
+               BaseName(job.inputPath));
+        c_.announce = false;
+    }
+    if (IsSeparator(c_, line_, input_)) {
+        SetDecodeState(c_, FINDSTARTOFDATA);
+        c_.announce = true;
+    } else if (!c_.tryAll && job.fileFormat >= codec::FORMAT_ALT_BINARIES_1 &&
+               job.fileFormat <= codec::FORMAT_ALT_BINARIES_4) {
+        int16_t part = 0;
+        int16_t total = 0;
+        NameBuffer name;
+        const int f = DetectHeader(c_, line_, input_, part, total, name);
+        if (f != 0) {
+            // The line starts another posting.
+            c_.readNext = false;
+            SetDecodeState(c_, LOOKFORHEADERTYPE);
+            c_.announce = true;
+            c_.redetected = true;
+            job.fileFormat = codec::FORMAT_TO_BE_DETERMINED;
+            c_.forcedFormat = static_cast<int16_t>(f);
+        }
+    }
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::FindStartOfData() {
+    JobState& job = Job();
+    if (c_.announce) {
+        Status("Looking for %s Start of Data in %s ...", codec::FormatName(job.fileFormat),
+               BaseName(job.inputPath));
+        c_.announce = false;
+    }
+    if (!IsBlankLine(line_)) {
+        c_.readNext = false;
+        c_.announce = true;
+        const CodeMethod method = job.codeMethod;
+        SetDecodeState(c_, method == CodeMethod::MIME || method == CodeMethod::BinHex
+                               ? PREPAREHEADER
+                               : PARSEBEGINLINE);
+    }
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::ParseBeginLineStep() {
+    c_.readNext = false;
+    if (c_.headerPart == 1) {
+        c_.readNext = true;
+        if (ParseBeginLine(c_, line_, name_)) {
+            c_.beginSeen = true;
+            SetDecodeState(c_, PREPAREHEADER);
+        } else {
+            SetDecodeState(c_, LOOKFORHEADERTYPE);
+        }
+        return;
+    }
+    SetDecodeState(c_, PREPAREHEADER);
+}
+
+// Reads the BinHex header; false after a failure (the state is set).
+bool DecodeRun::PrepareBinHexHeader() {
+    StartBinHexStream(binhex_, input_);
+    int condition = 0;
+    const BinHexStart start =
+        ReadBinHexHeader(binhex_, c_, owner_, interactive_, CurrentPart(), condition);
+    switch (start) {
+        case BinHexStart::NO_COLON:
+            EndBinHexStream(binhex_);
+            SetErrorText(c_, "Missing Starting Colon ':' in %s.", BaseName(Job().inputPath));
+            SetDecodeState(c_, BADFINISH);
+            return false;
+        case BinHexStart::CUT_SHORT:
+            // The header never ended: the data fork ended before its first byte.
+            EndBinHexStream(binhex_);
+            SetPrematureEndText(c_, true, condition, binhex_.header.dataLength, 0);
+            SetDecodeState(c_, BADFINISH);
+            return false;
+        case BinHexStart::INVALID:
+            EndBinHexStream(binhex_);
+            SetDecodeState(c_, BADFINISH);
+            return false;
+        case BinHexStart::READ:
+            break;
+    }
+    SetName(name_, binhex_.header.name);
+    c_.nameFromHeader = true;
+    return true;
+}
+
+void DecodeRun::PrepareHeader() {
+    JobState& job = Job();
+    c_.announce = true;
+    c_.readNext = false;
+    if (job.partCount == 0) {
+        job.partCount = c_.headerTotal;
+    } else if (job.partCount != c_.headerTotal) {
+        SetErrorText(
+            c_, "Line %ld: Inconsistent # of Total Parts\r\nfor Part %d: Expected %d, Got %d.",
+            static_cast<long>(c_.lineNumber), c_.headerPart, job.partCount, c_.headerTotal);
+        SetDecodeState(c_, BADFINISH);
+        return;
+    }
+    if (job.codeMethod == CodeMethod::BinHex && !PrepareBinHexHeader()) {
+        return;
+    }
+    if (c_.nameFromHeader) {
+        c_.nameFromHeader = false;
+        if (job.outputOverride[0] != '\0') {
+            SetName(name_, job.outputOverride);
+        }
+        SanitizeFileName(name_);
+        SetText(job.outputPath, name_);
+    }
+    PartRecord& current = CurrentPart();
+    const bool single = IsSingleFile();
+    if (single) {
+        if (NamesInput(name_)) {
+            // Never written over: the input is still being read, and is the
+            // user's own file.
+            ShowMessage(owner_, ERROR_BOX, "Output File %s Would Replace the Input File.", name_);
+            EndBinHexStream(binhex_);
+            SetDecodeState(c_, CRITICALERROR);
+            return;
+        }
+        SetText(current.path, name_);
+    } else if (MakeTempPath(current.path) < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Can't Create Temporary File for Part %d.", c_.headerPart);
+        SetDecodeState(c_, CRITICALERROR);
+        return;
+    }
+    const bool ask = single && interactive_ && job.outputOverride[0] == '\0';
+    const int handle = MakeOutFile(owner_, current.path, Operation::Decode, ask);
+    if (handle == OUTFILE_CANCELLED) {
+        EndBinHexStream(binhex_);
+        if (single) {
+            // Nothing of ours carries that name.
+            current.path[0] = '\0';
+            CloseInput();
+        } else {
+            CloseAndClean(input_, -1);
+            input_ = -1;
+        }
+        c_.result = -3;
+        returning_ = true;
+        return;
+    }
+    if (handle < 0) {
+        if (single) {
+            current.path[0] = '\0';
+        }
+        EndBinHexStream(binhex_);
+        SetDecodeState(c_, CRITICALERROR);
+        return;
+    }
+    c_.output = static_cast<int16_t>(handle);
+    if (single) {
+        SetText(job.outputPath, current.path);
+    } else {
+        if (c_.headerPart <= lastPartOpened_) {
+            partsOutOfOrder_ = true;
+        }
+        lastPartOpened_ = c_.headerPart;
+    }
+    c_.lineChoice = LINE_CHOICE_NONE;
+    PartStatus();
+    SetDecodeState(c_, DECODELINES);
+}
+
+int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
+    if (Job().codeMethod == CodeMethod::BinHex) {
+        return DecodeBinHexChunk(binhex_, c_, out_, force, next);
+    }
+    return DecodeTextLine(c_, line_, out_, CurrentPart(), force);
+}
+
+void DecodeRun::DecodeLines() {
+    c_.errorText[0] = '\0';
+    EndKind r = DATA_LINE;
+    const bool binhex = Job().codeMethod == CodeMethod::BinHex;
+    if (!binhex) {
+        // While BinHex runs the buffer holds its notice line, a data line.
+        r = CheckDataEnd(c_, line_, c_.headerPart, c_.trailerPart, c_.trailerTotal, input_);
+    }
+    c_.lastEnd = r;
+    switch (r) {
+        case DATA_LINE:
+            return DecodeDataLine();
+        case TRAILER_LINE:
+            if (PeekEndOfInput(input_)) {
+                c_.readNext = false;
+                trailerInBuffer_ = true;
+            }
+            SetDecodeState(c_, PREPARETRAILER);
+            return;
+        case END_OF_DATA:
+            c_.endSeen = true;
+            if (PeekEndOfInput(input_)) {
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+            } else if (IsSingleFile()) {
+                SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
+            } else if (Job().fileFormat == codec::FORMAT_TRESSIL) {
+                c_.readNext = false;
+                SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
+            } else {
+                SetDecodeState(c_, LOOKFORPARTCHECKSUM);
+            }
+            return;
+        case SUM_LINE:
+            c_.readNext = false;
+            SetDecodeState(c_, IsSingleFile() || Job().fileFormat == codec::FORMAT_TRESSIL
+                                   ? LOOKFORTOTALCHECKSUM
+                                   : LOOKFORPARTCHECKSUM);
+            return;
+        case BLANK_LINE:
+            if (PeekEndOfInput(input_)) {
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+            } else if (!IsSingleFile()) {
+                SetDecodeState(c_, LOOKFORPARTCHECKSUM);
+            }
+            return;
+    }
+}
+
+void DecodeRun::DecodeDataLine() {
+    JobState& job = Job();
+    const bool binhex = job.codeMethod == CodeMethod::BinHex;
+    if (!c_.methodKnown && !binhex && MethodFromData()) {
+        if (IsBlankLine(line_)) {
+            // No method yet: a blank line (one left between the begin line
+            // and the data, say) is passed over, unless it ends the input.
+            if (PeekEndOfInput(input_)) {
+                c_.lastEnd = BLANK_LINE;
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+            }
+            return;
+        }
+        c_.methodKnown = DetectLineMethod(line_);
+        if (!c_.methodKnown) {
+            // Every character belongs to both alphabets (or to neither):
+            // the method whose length character fits the line decides.
+            if (IsSoundDataLine(line_, CodeMethod::UU)) {
+                SetJobMethod(CodeMethod::UU);
+                c_.methodKnown = true;
+            } else if (IsSoundDataLine(line_, CodeMethod::XX)) {
+                SetJobMethod(CodeMethod::XX);
+                c_.methodKnown = true;
+            }
+        }
+        PartStatus();
+    }
+    c_.dataSeen = true;
+    DecodeState next = DECODELINES;
+    int n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
+    if (n < 0 && !c_.tryAll) {
+        if (c_.lineChoice != CHOICE_SKIP_ALL) {
+            if (interactive_) {
+                char problem[1024];
+                int length =
+                    std::snprintf(problem, sizeof problem,
+                                  "Input File: %s\r\nLine %ld: Invalid %s Encoded Data!\r\n%s",
+                                  BaseName(job.inputPath), static_cast<long>(c_.lineNumber),
+                                  codec::MethodName(job.codeMethod), c_.errorText);
+                if (!binhex && length > 0 && length < static_cast<int>(sizeof problem)) {
+                    std::snprintf(problem + length, sizeof problem - static_cast<size_t>(length),
+                                  "\r\nOffending Line Follows:\r\n\r\n%s", line_);
+                }
+                c_.lineChoice = static_cast<int16_t>(AskAboutLine(owner_, problem));
+            } else {
+                c_.lineChoice = CHOICE_DECODE_ALL;
+            }
+        }
+        switch (c_.lineChoice) {
+            case CHOICE_ABORT:
+                job.cancelRequested = true;
+                c_.readNext = false;
+                n = 0;
+                break;
+            case CHOICE_SKIP:
+            case CHOICE_SKIP_ALL:
+                job.apparently = true;
+                SetText(job.resultNote, "\r\n\r\nPossibly not all data included in decoding.");
+                n = 0;
+                break;
+            case CHOICE_DECODE:
+            case CHOICE_DECODE_ALL:
+                job.apparently = true;
+                SetText(job.resultNote, "\r\n\r\nDecode attempted in spite of integrity errors.");
+                n = DecodeChunk(true, next);
+                break;
+            default:
+                // A dialog that could not be shown: the line is skipped.
+                job.apparently = true;
+                SetText(job.resultNote, "\r\n\r\nPossibly not all data included in decoding.");
+                n = 0;
+                break;
+        }
+    }
+    if (binhex) {
+        SetDecodeState(c_, next);
+        if (next == PREPARETRAILER) {
+            c_.trailerPart = c_.trailerTotal = 1;
+        }
+        if (next != DECODELINES) {
+            EndBinHexStream(binhex_);
+        }
+        c_.readNext = false;
+    }
+    if (n < 0) {
+        c_.readNext = false;
+        EndBinHexStream(binhex_);
+        SetDecodeState(c_, CRITICALERROR);
+    } else if (n > 0) {
+        const int16_t written = KVPUTB(c_.output, out_, static_cast<int16_t>(n));
+        if (written != n) {
+            ShowMessage(owner_, ERROR_BOX, "Tried to write %d bytes; actually wrote %d bytes!", n,
+                        written);
+            c_.readNext = false;
+            EndBinHexStream(binhex_);
+            SetDecodeState(c_, CRITICALERROR);
+        }
+    }
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::PrepareTrailer() {
+    JobState& job = Job();
+    c_.readNext = false;
+    const bool trailerTaken = trailerInBuffer_;
+    trailerInBuffer_ = false;
+    if (c_.trailerPart != c_.headerPart || c_.trailerTotal != job.partCount) {
+        SetErrorText(c_,
+                     "Line %ld: Inconsistent Trailer!\r\nExpected Part %d of %d, Got Part %d of %d",
+                     static_cast<long>(c_.lineNumber), c_.headerPart, job.partCount, c_.trailerPart,
+                     c_.trailerTotal);
+        SetDecodeState(c_, BADFINISH);
+        return;
+    }
+    if (IsSingleFile()) {
+        SetDecodeState(c_, CLEANFINISH);
+        return;
+    }
+    if (!CloseOutput()) {
+        return;
+    }
+    SetDecodeState(c_, LOOKFORHEADERTYPE);
+    // A trailer that was the input's last line is consumed, not read again
+    // as the header of another part.
+    c_.readNext = trailerTaken;
+}
+
+void DecodeRun::ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size,
+                                 const char*& rest) {
+    bool found = false;
+    const char* p = ReadNumber(SkipBlanks(text), sum, found);
+    if (*p != '\0') {
+        ++p;  // the "/"
+    }
+    p = ReadNumber(p, size, found);
+    rest = SkipBlanks(p);
+}
+
+void DecodeRun::LookForPartChecksum() {
+    if (StartsWithNoCase(line_, "sum -r/size")) {
+        PartRecord& current = CurrentPart();
+        const char* rest = nullptr;
+        ReadChecksumLine(line_ + 11, current.expectedSum, current.expectedSize, rest);
+        if (!StartsWith(rest, "section")) {
+            current.expectedSum = 0;
+            current.expectedSize = 0;
+        }
+        switch (c_.lastEnd) {
+            case END_OF_DATA:
+                SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
+                break;
+            case TRAILER_LINE:
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+                break;
+            default:
+                SetDecodeState(c_, DECODELINES);
+                break;
+        }
+        return;
+    }
+    c_.readNext = false;
+    SetDecodeState(
+        c_, c_.lastEnd == END_OF_DATA || c_.lastEnd == BLANK_LINE ? PREPARETRAILER : DECODELINES);
+}
+
+void DecodeRun::LookForTotalChecksum() {
+    const bool tressil = Job().fileFormat == codec::FORMAT_TRESSIL;
+    const bool found = StartsWith(line_, "sum -r/size");
+    if (found) {
+        uint16_t sum = 0;
+        int32_t size = 0;
+        const char* rest = nullptr;
+        ReadChecksumLine(line_ + 11, sum, size, rest);
+        if (StartsWith(rest, "entire input file")) {
+            c_.fileSumExpected = sum;
+            c_.fileSizeExpected = size;
+        } else if (tressil) {
+            // A section line belongs to its part, not to the whole file.
+            if (StartsWith(rest, "section")) {
+                CurrentPart().expectedSum = sum;
+                CurrentPart().expectedSize = size;
+            }
+        } else {
+            c_.fileSumExpected = 0;
+            c_.fileSizeExpected = 0;
+        }
+    }
+    if (IsSingleFile()) {
+        c_.readNext = false;
+        SetDecodeState(c_, CLEANFINISH);
+    } else if (found) {
+        SetDecodeState(c_, tressil ? DECODELINES : PREPARETRAILER);
+    } else {
+        c_.readNext = false;
+        SetDecodeState(c_, DECODELINES);
+    }
+}
+
+void DecodeRun::CleanFinish() {
+    if (!CloseOutput()) {
+        return;
+    }
+    c_.readNext = false;
+    if (IsSingleFile()) {
+        // This file is complete: nothing that fails later removes it.
+        CurrentPart().path[0] = '\0';
+        c_.state = LOOKFORHEADERTYPE;
+        c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+        if (Job().codeMethod == CodeMethod::BinHex) {
+            c_.readNext = true;
+        }
+        freshFile_ = true;
+        c_.methodKnown = false;
+        return;
+    }
+    CloseInput();
+    c_.running = false;
+}
+
+void DecodeRun::BadFinish() {
+    CloseAndClean(-1, c_.output);
+    c_.output = NO_HANDLE;
+    c_.running = false;
+    c_.readNext = false;
+}
+
+void DecodeRun::CriticalError() {
+    CleanUp(true);
+    c_.running = false;
+    c_.readNext = false;
+}
+
+// Closes the open output; a write that fails at the close is a write error.
+bool DecodeRun::CloseOutput() {
+    if (c_.output == NO_HANDLE) {
+        return true;
+    }
+    const int32_t flushed = KVFLUSH(c_.output);
+    KVCLOSE(c_.output);
+    c_.output = NO_HANDLE;
+    if (flushed < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Can't Write to %s.", CurrentPart().path);
+        c_.readNext = false;
+        SetDecodeState(c_, CRITICALERROR);
+        return false;
+    }
+    return true;
+}
+
+void DecodeRun::CloseInput() {
+    if (input_ >= 0) {
+        KVCLOSE(input_);
+        input_ = -1;
+    }
+}
+
+// Closes the output (and the input) and removes every part file.
+void DecodeRun::CleanUp(bool closeInput) {
+    CloseAndClean(closeInput ? input_ : -1, c_.output);
+    if (closeInput) {
+        input_ = -1;
+    }
+    c_.output = NO_HANDLE;
+}
+
+bool DecodeRun::NamesInput(const char* name) const {
+    struct stat status;
+    if (!inputIdentity_.known || name[0] == '\0' || stat(name, &status) != 0) {
+        return false;
+    }
+    return status.st_dev == inputIdentity_.device && status.st_ino == inputIdentity_.inode;
+}
+
+// The whole-file sum over the joined output, in file order.
+void DecodeRun::RecomputeFileSum() {
+    const int16_t handle = KVLOPEN(Job().outputPath, OF_READ, 0);
+    if (handle < 0) {
+        return;
+    }
+    uint8_t block[4096];
+    uint16_t sum = 0;
+    int16_t count = 0;
+    while ((count = KVGETB(handle, block, sizeof block)) > 0) {
+        sum = codec::SumRSteps(block, static_cast<size_t>(count), sum);
+    }
+    KVCLOSE(handle);
+    if (count == 0) {
+        c_.fileSumActual = sum;
+    }
+}
+
+// The reason for a failed attempt, by the state the loop stopped in.
+const char* MissingItem(DecodeState state) {
+    switch (state) {
+        case LOOKFORHEADERTYPE:
+            return "Any Encoding Header Information";
+        case DECODELINES:
+            return "End of Encoded Data";
+        case PREPARETRAILER:
+            return "Trailer to Match Header";
+        case FINDSEPARATOR:
+            return "Separator Indicating Start of Data";
+        case FINDSTARTOFDATA:
+            return "Start of Encoded Data";
+        default:
+            return "";
+    }
+}
+
+bool DecodeRun::DecideOutcome() {
+    JobState& job = Job();
+    const Settings& settings = TheSettings();
+    const char* base = BaseName(job.inputPath);
+    EndBinHexStream(binhex_);
+    if (c_.output != NO_HANDLE) {
+        KVCLOSE(c_.output);
+        c_.output = NO_HANDLE;
+    }
+    if (c_.state == LOOKFORHEADERTYPE && job.fileFormat != 0) {
+        ReportProgress(100);
+        SetDecodeState(c_, CLEANFINISH);
+    }
+    const bool mayEncode =
+        job.listMode && settings.decodemethod == METHOD_BY_DATA && c_.forcedFormat == 0;
+    if (c_.binarySeen && c_.state == LOOKFORHEADERTYPE) {
+        if (mayEncode) {
+            SetDecodeState(c_, FINDSTARTOFDATA);
+        } else {
+            ShowMessage(owner_, ERROR_BOX,
+                        "File %s contains binary data and therefore cannot be decoded. Please "
+                        "double-check to ensure %s has been encoded and was saved as simple text.",
+                        base, base);
+            SetDecodeState(c_, CRITICALERROR);
+        }
+    } else if (c_.state != CRITICALERROR && c_.errorText[0] == '\0' &&
+               (job.codeMethod == CodeMethod::UU || job.codeMethod == CodeMethod::XX)) {
+        if (c_.endSeen && !c_.beginSeen) {
+            SetErrorText(c_, "Missing 'begin' Statement in %s.", base);
+            SetDecodeState(c_, BADFINISH);
+        } else if (c_.beginSeen && !c_.endSeen) {
+            SetText(job.resultNote, "\r\n\r\nMissing 'end' statement.");
+            job.apparently = true;
+            SetDecodeState(c_, CLEANFINISH);
+        } else if (!c_.beginSeen && !c_.endSeen) {
+            SetErrorText(c_, "Missing 'begin' and 'end' Statements in %s.", base);
+            SetDecodeState(c_, BADFINISH);
+        }
+    }
+    if (c_.state == CLEANFINISH) {
+        Status("At End Of Processing for %s", base);
+    }
+
+    char reason[ERROR_TEXT_SIZE + PATH_TEXT_SIZE + 128];
+    switch (c_.state) {
+        case CLEANFINISH:
+            if (!IsSingleFile() && NamesInput(job.outputPath)) {
+                ShowMessage(owner_, ERROR_BOX, "Output File %s Would Replace the Input File.",
+                            job.outputPath);
+                c_.result = -2;
+            } else {
+                c_.result = JoinParts(owner_, job.partCount, interactive_, JOIN_DECODED_PARTS);
+            }
+            if (c_.result != 0) {
+                RemovePartFiles();
+            } else {
+                c_.fileSizeActual = FileSizeOfName(job.outputPath);
+                if (partsOutOfOrder_) {
+                    RecomputeFileSum();
+                }
+            }
+            return true;
+        case CRITICALERROR:
+            CleanUp(true);
+            c_.result = -2;
+            return true;
+        case PARSEBEGINLINE:
+        case PREPAREHEADER:
+        case LOOKFORPARTCHECKSUM:
+        case LOOKFORTOTALCHECKSUM:
+            CleanUp(true);
+            ShowMessage(owner_, ERROR_BOX, "Unexpected EOF (%s).", DecodeStateName(c_.state));
+            c_.result = -1;
+            return true;
+        case BADFINISH:
+            SetText(reason, c_.errorText);
+            break;
+        default:
+            std::snprintf(reason, sizeof reason,
+                          "Unable to Determine File Format for %s.\r\nCannot Find %s.",
+                          job.inputPath, MissingItem(c_.state));
+            break;
+    }
+
+    if (interactive_) {
+        if (!c_.tryAll) {
+            if (mayEncode) {
+                const int answer = AskEncodeOrDecode(owner_);
+                if (answer == WHICHCODE_ENCODE) {
+                    CleanUp(true);
+                    c_.result = 2;
+                    return true;
+                }
+                if (answer != WHICHCODE_DECODE) {
+                    CleanUp(true);
+                    c_.result = 1;
+                    return true;
+                }
+            }
+            const int answer = AskRetryFormat(owner_, reason);
+            if (answer > 0) {
+                CleanUp(false);
+                KVSEEK(input_, 0, FILE_BEGIN);
+                if (answer == RETRY_TRY_ALL) {
+                    c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+                    c_.tryAll = true;
+                } else {
+                    c_.forcedFormat = static_cast<int16_t>(answer);
+                }
+                return false;
+            }
+        } else if (c_.forcedFormat >= codec::FORMAT_QXZ) {
+            ShowMessage(owner_, ERROR_BOX,
+                        "Unable to Determine File Format for %s.\r\nYou must manually piece "
+                        "together the files in\r\nsequential order and strip out any email "
+                        "or\r\nusenet header data before you can retry decoding.",
+                        job.inputPath);
+        } else {
+            CleanUp(false);
+            KVSEEK(input_, 0, FILE_BEGIN);
+            ++c_.forcedFormat;
+            return false;
+        }
+    }
+    c_.result = -2;
+    CleanUp(true);
+    return true;
+}
+
+}  // namespace
+
+int16_t DecodeJob(HWND owner, int16_t input, bool interactive) {
+    DecodeRun run(owner, input, interactive);
+    return run.Run();
+}
+
+}  // namespace decoder
