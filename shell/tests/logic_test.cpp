@@ -1,0 +1,339 @@
+// The program's rules that need no window: the command line, the choice
+// between encoding and decoding, the limits of the queue, the report texts
+// and the exit status of a command-line set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "shell/dispatch.h"
+#include "shell/ids.h"
+#include "shell/results.h"
+#include "shell/startup.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/settings.h"
+#include "support.h"
+
+namespace {
+
+using codec::CodeMethod;
+using codec::Operation;
+using platform::automation::MessageBoxRequest;
+using platform::automation::ScopedMessageBoxHandler;
+
+class Logic : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetSettings();
+        ResetJobState();
+        QueueClear();
+        ResetExitStatus();
+    }
+    void TearDown() override {
+        ResetSettings();
+        ResetJobState();
+        QueueClear();
+        ResetExitStatus();
+    }
+
+    std::vector<MessageBoxRequest> boxes_;
+    ScopedMessageBoxHandler handler_{[this](const MessageBoxRequest& request) {
+        boxes_.push_back(request);
+        return IDOK;
+    }};
+};
+
+// --- the command line ---------------------------------------------------------
+
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> names;
+    bool forceEncode;
+    int16_t encodemethod;
+    bool askUser;
+    std::string outputOverride;
+};
+
+TEST_F(Logic, CommandLineOptionsAndNames) {
+    const CommandLineCase cases[] = {
+        // -eu -n and one name: UU whatever the configuration says, no
+        // questions.
+        {{"-eu", "-n", "FILE.ZIP"}, {"FILE.ZIP"}, true, METHOD_UU, false, ""},
+        {{"-EB", "a"}, {"a"}, true, METHOD_BINHEX, true, ""},
+        {{"/em", "/x", "a"}, {"/x", "a"}, true, METHOD_MIME, true, ""},
+        {{"-eX", "a"}, {"a"}, true, METHOD_XX, true, ""},
+        // -E followed by another letter: the letter begins the names.
+        {{"-eq", "a"}, {"q", "a"}, true, METHOD_UU, true, ""},
+        {{"-e"}, {}, true, METHOD_UU, true, ""},
+        // -q is no option: it and all that follows are names.
+        {{"-q", "FILE"}, {"-q", "FILE"}, false, METHOD_UU, true, ""},
+        {{"-n", "-q", "-j", "FILE"}, {"-q", "-j", "FILE"}, false, METHOD_UU, false, ""},
+        {{"-j", "-N", "x"}, {"x"}, false, METHOD_UU, false, ""},
+        // Options may follow each other without a blank.
+        {{"-j-n-eb", "x"}, {"x"}, true, METHOD_BINHEX, false, ""},
+        // -O takes the name behind it, with or without a blank.
+        {{"-o", "/out/SEND.TXT", "IN"}, {"IN"}, false, METHOD_UU, true, "/out/SEND.TXT"},
+        {{"-Oa:b\\c~d", "-n", "IN"}, {"IN"}, false, METHOD_UU, false, "a:b\\c~d"},
+        // A character that is no file-name character ends the name and the
+        // options.
+        {{"-oa,b", "IN"}, {",b", "IN"}, false, METHOD_UU, true, "a"},
+        // Each argument is one name, blanks and all.
+        {{"-n", "my file.uue", "x"}, {"my file.uue", "x"}, false, METHOD_UU, false, ""},
+        {{"plain", "-n"}, {"plain", "-n"}, false, METHOD_UU, true, ""},
+        {{}, {}, false, METHOD_UU, true, ""},
+    };
+    for (const CommandLineCase& c : cases) {
+        SetUp();
+        std::vector<std::string> names = ParseCommandLine(c.arguments);
+        std::string shown;
+        for (const std::string& a : c.arguments) {
+            shown += "[" + a + "]";
+        }
+        EXPECT_EQ(names, c.names) << shown;
+        EXPECT_EQ(Job().forceEncode, c.forceEncode) << shown;
+        EXPECT_EQ(TheSettings().encodemethod, c.encodemethod) << shown;
+        EXPECT_EQ(Job().askUser, c.askUser) << shown;
+        EXPECT_EQ(std::string(Job().outputOverride), c.outputOverride) << shown;
+    }
+}
+
+TEST_F(Logic, JSetsTheJoinForThisRun) {
+    TheSettings().decodejoin = 0;
+    ParseCommandLine({"-j", "A", "B"});
+    EXPECT_EQ(TheSettings().decodejoin, 1);
+}
+
+TEST_F(Logic, AnOutputNameTooLongIsNotCut) {
+    bool tooLong = false;
+    std::string name(129, 'n');
+    EXPECT_EQ(ParseCommandLine({"-o", name, "IN"}, &tooLong), (std::vector<std::string>{"IN"}));
+    EXPECT_TRUE(tooLong);
+    EXPECT_STREQ(Job().outputOverride, "");
+    ParseCommandLine({"-o", std::string(128, 'n'), "IN"}, &tooLong);
+    EXPECT_FALSE(tooLong);
+    EXPECT_EQ(std::string(Job().outputOverride), std::string(128, 'n'));
+}
+
+// --- encode or decode -----------------------------------------------------------
+
+struct MethodCase {
+    int16_t decodemethod;
+    Operation operation;
+    bool forceEncode;
+    const char* name;
+    UINT answer;
+    CodeMethod method;  // codeMethod afterwards (it starts as XX)
+};
+
+TEST_F(Logic, MethodFromName) {
+    const MethodCase cases[] = {
+        {METHOD_BY_NAME, Operation::None, false, "PICTURES.UUE", WM_DECODEFILE, CodeMethod::UU},
+        {METHOD_BY_NAME, Operation::None, false, "a/b/x.uu", WM_DECODEFILE, CodeMethod::UU},
+        {METHOD_BY_NAME, Operation::None, false, "x.XXE", WM_DECODEFILE, CodeMethod::XX},
+        {METHOD_BY_NAME, Operation::None, false, "x.b64", WM_DECODEFILE, CodeMethod::MIME},
+        {METHOD_BY_NAME, Operation::None, false, "x.Mm", WM_DECODEFILE, CodeMethod::MIME},
+        {METHOD_BY_NAME, Operation::None, false, "x.hex", WM_DECODEFILE, CodeMethod::BinHex},
+        {METHOD_BY_NAME, Operation::None, false, "C:\\IN\\x.hqx", WM_DECODEFILE,
+         CodeMethod::BinHex},
+        {METHOD_BY_NAME, Operation::None, false, "x.ZIP", WM_ENCODEFILE, CodeMethod::XX},
+        // The extension runs from the first '.' of the file's own name.
+        {METHOD_BY_NAME, Operation::None, false, "x.tar.uue", WM_ENCODEFILE, CodeMethod::XX},
+        // A '.' in a directory's name is no extension.
+        {METHOD_BY_NAME, Operation::None, false, "dir.uue/README", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_BY_NAME, Operation::None, false, "dir.uue\\README", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_BY_NAME, Operation::None, false, "d:README", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_BY_DATA, Operation::None, false, "x.ZIP", WM_DECODEFILE, CodeMethod::Auto},
+        {METHOD_BY_DATA, Operation::Decode, false, "x.ZIP", WM_DECODEFILE, CodeMethod::Auto},
+        // After an Encode command, files that arrive are encoded.
+        {METHOD_BY_DATA, Operation::Encode, false, "x.UUE", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_UU, Operation::None, false, "x.ZIP", WM_DECODEFILE, CodeMethod::UU},
+        {METHOD_XX, Operation::None, false, "x.hqx", WM_DECODEFILE, CodeMethod::XX},
+        {METHOD_MIME, Operation::None, false, "x", WM_DECODEFILE, CodeMethod::MIME},
+        {METHOD_BINHEX, Operation::None, false, "x", WM_DECODEFILE, CodeMethod::BinHex},
+        {186, Operation::None, false, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_UU, Operation::None, true, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_BY_NAME, Operation::None, true, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
+    };
+    for (const MethodCase& c : cases) {
+        TheSettings().decodemethod = c.decodemethod;
+        Job().operation = c.operation;
+        Job().forceEncode = c.forceEncode;
+        Job().codeMethod = CodeMethod::XX;
+        EXPECT_EQ(MethodFromName(c.name), c.answer) << c.decodemethod << " " << c.name;
+        EXPECT_EQ(Job().codeMethod, c.method) << c.decodemethod << " " << c.name;
+    }
+}
+
+// --- the queue's limits -----------------------------------------------------------
+
+TEST_F(Logic, TheQueueTakes128NamesAndRefusesTheRest) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 131; ++i) {
+        names.push_back("F" + std::to_string(i));
+    }
+    EXPECT_EQ(QueueInputNames(nullptr, names), 3);
+    EXPECT_EQ(Queue().count, FILE_QUEUE_SLOTS);
+    EXPECT_EQ(Queue().slots[127], "F127");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "Tressil takes at most 128 files at a time.\r\n3 files from F128 on are left out.");
+    EXPECT_EQ(boxes_[0].caption, "Tressil");
+}
+
+TEST_F(Logic, ANameThatDoesNotFitIsLeftOutRatherThanCut) {
+    const std::string longName = "/" + std::string(128, 'd');
+    EXPECT_EQ(QueueInputNames(nullptr, {"A", longName, "B"}), 1);
+    EXPECT_EQ(Queue().count, 2);
+    EXPECT_EQ(Queue().slots[1], "B");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("longer than 128 characters"), std::string::npos);
+}
+
+// --- the reports -----------------------------------------------------------------
+
+struct ReportCase {
+    int result;
+    Operation operation;
+    CodeMethod method;
+    int parts;
+    bool apparently;
+    const char* note;
+    std::string text;  // "" for no report
+    UINT icon;
+};
+
+TEST_F(Logic, ReportTexts) {
+    const ReportCase cases[] = {
+        {0, Operation::Encode, CodeMethod::UU, 1, false, "",
+         "FILE.ZIP Successfully UU Encoded to\r\nFILE.uue", 0},
+        {0, Operation::Decode, CodeMethod::XX, 1, false, "",
+         "FILE.ZIP Successfully XX Decoded as\r\nFILE.uue", 0},
+        {0, Operation::Decode, CodeMethod::UU, 1, true,
+         "\r\n\r\nPossibly not all data included in decoding.",
+         "FILE.ZIP Apparently UU Decoded as\r\nFILE.uue\r\n\r\n"
+         "Possibly not all data included in decoding.",
+         0},
+        {0, Operation::Decode, CodeMethod::MIME, 3, false, "",
+         "FILE.ZIP Successfully MIME Decoded 3 Parts\r\nas FILE.uue", 0},
+        // An encode into several parts names the first and the last.
+        {0, Operation::Encode, CodeMethod::UU, 12, false, "",
+         "FILE.ZIP Successfully UU Encoded 12 Parts\r\nto FILE1.uue thru FILE12.uue", 0},
+        {0, Operation::Encode, CodeMethod::XX, 2, false, "",
+         "FILE.ZIP Successfully XX Encoded 2 Parts\r\nto FILE1.xxe thru FILE2.xxe", 0},
+        {-1, Operation::Encode, CodeMethod::UU, 1, false, "", "Could not UU Encode FILE.ZIP",
+         MB_ICONEXCLAMATION},
+        {1, Operation::Decode, CodeMethod::BinHex, 1, false, "",
+         "BinHex Decode of FILE.ZIP Aborted", MB_ICONINFORMATION},
+        {-2, Operation::Encode, CodeMethod::UU, 1, false, "", "", 0},
+        {-3, Operation::Decode, CodeMethod::UU, 1, false, "", "", 0},
+        {2, Operation::Decode, CodeMethod::UU, 1, false, "", "Invalid Result Code 2", 0},
+        {-4, Operation::Encode, CodeMethod::UU, 1, false, "", "Invalid Result Code -4", 0},
+    };
+    for (const ReportCase& c : cases) {
+        boxes_.clear();
+        SetText(Job().inputPath, "FILE.ZIP");
+        SetText(Job().outputPath, "FILE.uue");
+        SetText(Job().resultNote, c.note);
+        Job().apparently = c.apparently;
+        ReportResult(nullptr, c.result, c.operation, c.method, c.parts);
+        if (c.text.empty()) {
+            EXPECT_TRUE(boxes_.empty()) << c.result;
+            continue;
+        }
+        ASSERT_EQ(boxes_.size(), 1u) << c.text;
+        EXPECT_EQ(boxes_[0].text, c.text);
+        EXPECT_EQ(boxes_[0].style & MB_ICONMASK, c.icon) << c.text;
+        EXPECT_EQ(boxes_[0].style & MB_TYPEMASK, static_cast<UINT>(MB_OK)) << c.text;
+    }
+}
+
+TEST_F(Logic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
+    shelltest::ScratchDir dir;
+    shelltest::ScopedDirectory cwd(dir.path());
+    shelltest::WriteFile("OUT.uue", "kept");
+    TheSettings().nostatusmessages = 1;
+    SetText(Job().inputPath, "IN.BIN");
+    SetText(Job().outputPath, "OUT.uue");
+    ReportResult(nullptr, -1, Operation::Encode, CodeMethod::UU, 1);
+    ReportResult(nullptr, 1, Operation::Encode, CodeMethod::UU, 1);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(shelltest::Exists("OUT.uue"));
+    TheSettings().nostatusmessages = 0;
+    ReportResult(nullptr, -1, Operation::Encode, CodeMethod::UU, 1);
+    EXPECT_FALSE(shelltest::Exists("OUT.uue"));
+}
+
+TEST_F(Logic, AMenuJobIsAlwaysReported) {
+    SetText(Job().inputPath, "IN.BIN");
+    SetText(Job().outputPath, "IN.uue");
+    EXPECT_FALSE(AfterJob(nullptr, 0, Operation::Encode));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_STREQ(Job().inputPath, "");
+    EXPECT_EQ(SetExitStatus(), EXIT_ALL_DONE);
+}
+
+TEST_F(Logic, TheWorstOutcomeOfACommandLineSetIsItsStatus) {
+    const std::vector<std::vector<ExitStatus>> sets = {
+        {EXIT_ALL_DONE, EXIT_APPARENTLY, EXIT_ALL_DONE},
+        {EXIT_APPARENTLY, EXIT_CHECKSUM_ERRORS},
+        {EXIT_CHECKSUM_ERRORS, EXIT_JOB_FAILED, EXIT_APPARENTLY},
+    };
+    const ExitStatus expected[] = {EXIT_APPARENTLY, EXIT_CHECKSUM_ERRORS, EXIT_JOB_FAILED};
+    for (size_t i = 0; i < sets.size(); ++i) {
+        ResetExitStatus();
+        for (ExitStatus s : sets[i]) {
+            NoteSetOutcome(s);
+        }
+        EXPECT_EQ(SetExitStatus(), expected[i]) << i;
+    }
+}
+
+TEST_F(Logic, AfterTheLastFileOfACommandLineSetTheProgramCloses) {
+    QueueAppend("A");
+    QueueAppend("B");
+    Job().forceEncode = true;
+    SetText(Job().outputOverride, "OUT");
+    EXPECT_TRUE(AfterJob(nullptr, 0, Operation::Encode));
+    EXPECT_FALSE(Job().quitRequested);
+    EXPECT_EQ(Queue().current, 1);
+    // A failure of the last file: still no report, and the set's status says
+    // so.
+    EXPECT_FALSE(AfterJob(nullptr, -1, Operation::Encode));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(Job().quitRequested);
+    EXPECT_EQ(Queue().count, 0);
+    EXPECT_FALSE(Job().forceEncode);
+    EXPECT_STREQ(Job().outputOverride, "");
+    EXPECT_EQ(SetExitStatus(), EXIT_JOB_FAILED);
+}
+
+TEST_F(Logic, ADroppedSetReportsEachFileAndLeavesTheProgramOpen) {
+    QueueAppend("A");
+    QueueAppend("B");
+    Job().listMode = true;
+    SetText(Job().inputPath, "A");
+    EXPECT_TRUE(AfterJob(nullptr, -1, Operation::Encode));
+    SetText(Job().inputPath, "B");
+    EXPECT_FALSE(AfterJob(nullptr, -1, Operation::Encode));
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_FALSE(Job().quitRequested);
+    EXPECT_FALSE(Job().listMode);
+    // Only command-line sets make the exit status.
+    EXPECT_EQ(SetExitStatus(), EXIT_ALL_DONE);
+}
+
+// --- start-up checks ---------------------------------------------------------------
+
+TEST_F(Logic, AnOldHandleLibraryIsRefusedWithItsMessage) {
+    EXPECT_TRUE(CheckHandleLibrary(300));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(CheckHandleLibrary(299));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "Version 300 or higher of KAVRIL3.DLL is Required.\r\nPlease re-install Tressil "
+              "or\r\nask the Tressil project for help.");
+    EXPECT_EQ(boxes_[0].style & MB_ICONMASK, MB_ICONSTOP);
+}
+
+}  // namespace
