@@ -1,0 +1,153 @@
+#include "job_test_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "codec/file_formats.h"
+#include "decoder/decode_job.h"
+#include "encoder/encoder.h"
+#include "kavril3.h"
+#include "platform/files.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/settings.h"
+
+namespace decoder_test {
+
+InDirectory::InDirectory(const std::string& path) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) {
+        previous_ = cwd;
+    }
+    EXPECT_EQ(chdir(path.c_str()), 0);
+}
+
+InDirectory::~InDirectory() {
+    if (!previous_.empty()) {
+        EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> FilesIn(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string RandomBytes(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+std::string Describe(const EncodeSetup& s) {
+    return std::string(codec::FormatName(s.format)) + " " + codec::MethodName(s.method) +
+           (s.crlf ? " CRLF" : " LF") + (s.checksum ? " sums" : "") + " " +
+           std::to_string(s.inputSize) + " bytes";
+}
+
+void PrintTo(const EncodeSetup& s, std::ostream* out) {
+    *out << Describe(s);
+}
+
+JobTest::JobTest() {
+    inside_ = std::make_unique<InDirectory>(directory_.path());
+    Settings& settings = TheSettings();
+    settings.usedefaultnames = 1;
+    settings.overwriteexisting = 1;
+}
+
+JobTest::~JobTest() {
+    // Every job closes its input and every file it opened.
+    const KvSlot* slots = KVTEST();
+    for (int handle = 0; handle < KV_MAX_HANDLES; ++handle) {
+        EXPECT_LT(slots[handle].systemHandle, 0) << "handle " << handle << " left open";
+        if (slots[handle].systemHandle >= 0) {
+            KVCLOSE(static_cast<int16_t>(handle));
+        }
+    }
+    inside_.reset();
+}
+
+std::vector<std::string> JobTest::Encode(const EncodeSetup& s, const std::string& name,
+                                         const std::string& bytes) {
+    const std::vector<std::string> before = Files();
+    Settings& settings = TheSettings();
+    settings.encodetype = static_cast<int16_t>(s.format);
+    settings.encodemethod = static_cast<int16_t>(static_cast<int>(s.method) + METHOD_BUTTON_OFFSET);
+    settings.encodecrlf = s.crlf ? EOL_CRLF : EOL_LF;
+    settings.encodechecksum = s.checksum ? 1 : 0;
+    settings.encodeoutputsize = s.limit;
+    ResetJobState();
+    QueueClear();
+    Job().operation = codec::Operation::Encode;
+    WriteBytes(File(name), bytes);
+    const int16_t handle = KVLOPEN(name.c_str(), OF_READ, 0);
+    EXPECT_GE(handle, 0);
+    SetText(Job().inputPath, name.c_str());
+    EXPECT_EQ(encoder::EncodeJob(nullptr, handle, 0), 0) << Describe(s);
+    encoder::EndEncodeBatch();
+    unlink(File(name).c_str());
+    std::vector<std::string> made;
+    for (const std::string& file : Files()) {
+        if (std::find(before.begin(), before.end(), file) == before.end()) {
+            made.push_back(file);
+        }
+    }
+    ResetJobState();
+    ClearPartTable();
+    return made;
+}
+
+int JobTest::Decode(const std::string& name, bool interactive) {
+    const bool listMode = Job().listMode;
+    const std::string override = Job().outputOverride;
+    ResetJobState();
+    Job().listMode = listMode;
+    SetText(Job().outputOverride, override.c_str());
+    Job().operation = codec::Operation::Decode;
+    SetText(Job().inputPath, name.c_str());
+    const int16_t method = TheSettings().decodemethod;
+    Job().codeMethod = method >= METHOD_UU && method <= METHOD_BINHEX
+                           ? static_cast<codec::CodeMethod>(method - METHOD_BUTTON_OFFSET)
+                           : codec::CodeMethod::Auto;
+    const int16_t handle = KVLOPEN(name.c_str(), OF_READ, INPUT_MODE);
+    EXPECT_GE(handle, 0) << name;
+    return decoder::DecodeJob(nullptr, handle, interactive);
+}
+
+int JobTest::DecodeText(const std::string& name, const std::string& text, bool interactive) {
+    WriteBytes(File(name), text);
+    return Decode(name, interactive);
+}
+
+}  // namespace decoder_test
