@@ -70,13 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, MultiPartOutputIsJoinedAgainWithJ) {
     ProgramCopy program;
-    // SimTel parts of at most 4500 bytes hold 70 lines of 45 bytes each; the
-    // join is off in the file, so that only -J turns it on.
+    // SimTel parts of at most 4500 bytes take a little less than 3150 bytes
+    // of input each; the join is off in the file, so that only -J turns it
+    // on.
     program.Configure({{"encodetype", "5"},
                        {"encodeoutputsize", "4500"},
                        {"decodejoin", "0"},
                        {"encodechecksum", "1"}});
-    const std::string input = RandomBytes(3 * 3150 - 100, 11);
+    const std::string input = RandomBytes(9000, 11);
     WriteFile(program.Work("PICTURES.ZIP"), input);
     ProgramCopy::Run encoded = program.Start({"-n", "-eu", "PICTURES.ZIP"});
     ASSERT_EQ(encoded.status, ALL_DONE) << encoded.errors;
@@ -241,21 +242,26 @@ TEST(Queue, MoreThan99FilesAreNotJoined) {
 // Decodes that end with result 0 but are not clean successes for a script.
 TEST(ExitStatus, ChecksumDifferencesHaveTheirOwnStatus) {
     ProgramCopy program;
-    program.Configure({{"encodechecksum", "1"}});
-    WriteFile(program.Work("DATA.BIN"), RandomBytes(4000, 17));
+    // A multi-part posting carries the checksum of each part and of the
+    // whole file.
+    program.Configure({{"encodetype", "5"}, {"encodeoutputsize", "4500"}, {"encodechecksum", "1"}});
+    WriteFile(program.Work("DATA.BIN"), RandomBytes(9000, 17));
     ASSERT_EQ(program.Start({"-n", "-eu", "DATA.BIN"}).status, ALL_DONE);
-    std::string text = ReadFile(program.Work("DATA.uue"));
-    // The size that the whole-file checksum line gives, one too large.
-    const size_t line = text.find("sum -r/size ");
-    ASSERT_NE(line, std::string::npos);
-    const size_t size = text.find("/4000 ", line + 12);
-    ASSERT_NE(size, std::string::npos) << text.substr(line, 60);
-    text.replace(size, 6, "/4001 ");
-    WriteFile(program.Work("DATA.uue"), text);
+    std::string last = ReadFile(program.Work("DATA3.uue"));
+    const size_t size = last.find("/9000 entire input file");
+    ASSERT_NE(size, std::string::npos) << last;
+    last.replace(size, 5, "/9001");
+    WriteFile(program.Work("DATA3.uue"), last);
     std::remove(program.Work("DATA.BIN").c_str());
-    ProgramCopy::Run run = program.Start({"-n", "DATA.uue"});
+    ProgramCopy::Run run = program.Start({"-n", "-j", "DATA1.uue", "DATA2.uue", "DATA3.uue"});
     EXPECT_EQ(run.status, CHECKSUM_ERRORS) << run.errors;
     EXPECT_TRUE(Exists(program.Work("DATA.BIN")));
+
+    // With the test of checksums off, the same decode is a success.
+    program.Configure({{"decodetestchecksum", "0"}});
+    std::remove(program.Work("DATA.BIN").c_str());
+    run = program.Start({"-n", "-j", "DATA1.uue", "DATA2.uue", "DATA3.uue"});
+    EXPECT_EQ(run.status, ALL_DONE) << run.errors;
 }
 
 TEST(ExitStatus, DecodeInSpiteOfInvalidLinesHasItsOwnStatus) {
