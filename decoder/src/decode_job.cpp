@@ -2,8 +2,6 @@
 // lines, and what each attempt amounts to when its loop stops.
 #include "decoder/decode_job.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -46,11 +44,12 @@ enum class LoopEnd {
     RETURN,   // the job returns at once with `result`
 };
 
-// The identity of a file, to tell whether a name is the input itself.
-struct FileIdentity {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+// The whole-file values that the checksum report reads.
+struct Totals {
+    uint16_t fileSumExpected = 0;
+    uint16_t fileSumActual = 0;
+    int32_t fileSizeExpected = 0;
+    int32_t fileSizeActual = 0;
 };
 
 bool IsSingleFile() {
@@ -100,7 +99,6 @@ class DecodeRun {
     bool CloseOutput();
     void CloseInput();
     void CleanUp(bool closeInput);
-    bool NamesInput(const char* name) const;
     void ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size, const char*& rest);
     void RecomputeFileSum();
 
@@ -109,7 +107,6 @@ class DecodeRun {
     bool interactive_;
     DecodeContext& c_;
     BinHexReader& binhex_ = TheBinHexReader();
-    FileIdentity inputIdentity_;
     CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
 
     LineBuffer line_ = "";
@@ -129,11 +126,6 @@ class DecodeRun {
 };
 
 int16_t DecodeRun::Run() {
-    struct stat status;
-    const int fd = KVFDTONORMFD(input_);
-    if (fd >= 0 && fstat(fd, &status) == 0) {
-        inputIdentity_ = {true, status.st_dev, status.st_ino};
-    }
     jobMethod_ = Job().codeMethod;
     const Settings& settings = TheSettings();
     c_.forcedFormat = settings.decodeautodetect != 0 ? 0 : settings.decodetype;
@@ -295,9 +287,21 @@ void DecodeRun::LookForHeaderType() {
     JobState& job = Job();
     // After a file of a Single File input, the next file's method comes from
     // its own header or data, not from the file before.
+    // Its checks start afresh too, so that the report speaks of the last
+    // file alone; kept while no header is found.
     const CodeMethod methodBefore = job.codeMethod;
+    PartRecord recordBefore;
+    Totals totalsBefore;
     if (freshFile_) {
+        recordBefore = PartAt(1);
+        totalsBefore = {c_.fileSumExpected, c_.fileSumActual, c_.fileSizeExpected,
+                        c_.fileSizeActual};
         job.codeMethod = jobMethod_;
+        PartRecord& record = PartAt(1);
+        record.expectedSum = record.actualSum = 0;
+        record.expectedSize = record.actualSize = 0;
+        c_.fileSumExpected = c_.fileSumActual = 0;
+        c_.fileSizeExpected = c_.fileSizeActual = 0;
     }
     int16_t part = 0;
     int16_t total = 0;
@@ -336,6 +340,11 @@ void DecodeRun::LookForHeaderType() {
     if (!accepted) {
         if (freshFile_) {
             job.codeMethod = methodBefore;
+            PartAt(1) = recordBefore;
+            c_.fileSumExpected = totalsBefore.fileSumExpected;
+            c_.fileSumActual = totalsBefore.fileSumActual;
+            c_.fileSizeExpected = totalsBefore.fileSizeExpected;
+            c_.fileSizeActual = totalsBefore.fileSizeActual;
         }
         if (c_.announce) {
             Status("Looking for %s Header in %s ...", codec::FormatName(c_.forcedFormat),
@@ -352,14 +361,7 @@ void DecodeRun::LookForHeaderType() {
 void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
     JobState& job = Job();
 
-    if (freshFile_) {
-        // The report speaks of the last file: its checks start afresh.
-        freshFile_ = false;
-        c_.fileSumExpected = 0;
-        c_.fileSizeExpected = 0;
-        c_.fileSumActual = 0;
-        c_.fileSizeActual = 0;
-    }
+    freshFile_ = false;
     c_.headerPart = part;
     c_.headerTotal = total;
     SetCurrentPart(part);
@@ -535,14 +537,8 @@ void DecodeRun::PrepareHeader() {
     PartRecord& current = CurrentPart();
     const bool single = IsSingleFile();
     if (single) {
-        if (NamesInput(name_)) {
-            // Never written over: the input is still being read, and is the
-            // user's own file.
-            ShowMessage(owner_, ERROR_BOX, "Output File %s Would Replace the Input File.", name_);
-            EndBinHexStream(binhex_);
-            SetDecodeState(c_, CRITICALERROR);
-            return;
-        }
+        // MakeOutFile never replaces a file that is open here: a name that
+        // is the input's own gets a numbered name beside it.
         SetText(current.path, name_);
     } else if (MakeTempPath(current.path) < 0) {
         ShowMessage(owner_, ERROR_BOX, "Can't Create Temporary File for Part %d.", c_.headerPart);
@@ -617,6 +613,9 @@ void DecodeRun::DecodeLines() {
             c_.endSeen = true;
             if (PeekEndOfInput(input_)) {
                 c_.readNext = false;
+                // Tressil v2.3 has read the line behind the end line, its
+                // trailer, which ends the input.
+                trailerInBuffer_ = Job().fileFormat == codec::FORMAT_TRESSIL;
                 SetDecodeState(c_, PREPARETRAILER);
             } else if (IsSingleFile()) {
                 SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
@@ -861,7 +860,8 @@ void DecodeRun::CleanFinish() {
         c_.methodKnown = false;
         return;
     }
-    CloseInput();
+    // The input stays open until the job returns, so that the join's output
+    // can never take the input's name (MakeOutFile numbers such a name).
     c_.running = false;
 }
 
@@ -909,14 +909,6 @@ void DecodeRun::CleanUp(bool closeInput) {
         input_ = -1;
     }
     c_.output = NO_HANDLE;
-}
-
-bool DecodeRun::NamesInput(const char* name) const {
-    struct stat status;
-    if (!inputIdentity_.known || name[0] == '\0' || stat(name, &status) != 0) {
-        return false;
-    }
-    return status.st_dev == inputIdentity_.device && status.st_ino == inputIdentity_.inode;
 }
 
 // The whole-file sum over the joined output, in file order.
@@ -1001,13 +993,7 @@ bool DecodeRun::DecideOutcome() {
     char reason[ERROR_TEXT_SIZE + PATH_TEXT_SIZE + 128];
     switch (c_.state) {
         case CLEANFINISH:
-            if (!IsSingleFile() && NamesInput(job.outputPath)) {
-                ShowMessage(owner_, ERROR_BOX, "Output File %s Would Replace the Input File.",
-                            job.outputPath);
-                c_.result = -2;
-            } else {
-                c_.result = JoinParts(owner_, job.partCount, interactive_, JOIN_DECODED_PARTS);
-            }
+            c_.result = JoinParts(owner_, job.partCount, interactive_, JOIN_DECODED_PARTS);
             if (c_.result != 0) {
                 RemovePartFiles();
             } else {

@@ -1,0 +1,764 @@
+// The decode job on hand-made inputs: several files in one input, parts out
+// of order, inconsistent postings with their messages, missing parts, missing
+// begin and end lines, the Decode Error answers, retries and Try All Formats,
+// binary data, BinHex streams (runs, damaged CRCs, cut short), checksum
+// differences, the progress of long inputs, cancel, and what must never
+// happen to the input or to finished files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/alphabets.h"
+#include "codec/checksums.h"
+#include "codec/file_formats.h"
+#include "decoder/binhex.h"
+#include "decoder/checksum_report.h"
+#include "decoder/decode_dialogs.h"
+#include "decoder/decode_job.h"
+#include "job_test_support.h"
+#include "platform/automation.h"
+#include "platform/user.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/program.h"
+#include "shellcore/services.h"
+#include "shellcore/settings.h"
+
+namespace decoder {
+namespace {
+
+using codec::CodeMethod;
+using decoder_test::JobTest;
+namespace automation = platform::automation;
+
+// --- Encoders written the slow, obvious way ---------------------------------
+
+std::string SixBitLines(const std::string& bytes, const char* alphabet, const std::string& eol) {
+    std::string text;
+    for (size_t at = 0; at < bytes.size(); at += 45) {
+        const size_t n = std::min<size_t>(45, bytes.size() - at);
+        text += alphabet[n];
+        for (size_t i = 0; i < n; i += 3) {
+            uint32_t group = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                group = group << 8 | (i + k < n ? static_cast<uint8_t>(bytes[at + i + k]) : 0u);
+            }
+            for (int k = 3; k >= 0; --k) {
+                text += alphabet[(group >> (6 * k)) & 63];
+            }
+        }
+        text += eol;
+    }
+    return text;
+}
+
+std::string Uu(const std::string& bytes, const std::string& eol = "\n") {
+    return SixBitLines(bytes, codec::UU_ALPHABET, eol) + "`" + eol;
+}
+
+std::string UuFile(const std::string& name, const std::string& bytes,
+                   const std::string& eol = "\n") {
+    return "begin 644 " + name + eol + Uu(bytes, eol) + "end" + eol;
+}
+
+std::string XxFile(const std::string& name, const std::string& bytes) {
+    return "begin 644 " + name + "\n" + SixBitLines(bytes, codec::XX_ALPHABET, "\n") + "+\nend\n";
+}
+
+std::string Base64(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = 0;
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        for (size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0u);
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            text += k <= n ? codec::MIME_ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
+        }
+        if (text.size() % 77 == 76) {
+            text += "\n";
+        }
+    }
+    return text + "\n";
+}
+
+std::string MimeFile(const std::string& name, const std::string& bytes) {
+    return "Content-Type: application/octet-stream; name=\"" + name +
+           "\"\nContent-Transfer-Encoding: base64\n\n" + Base64(bytes) + "\n";
+}
+
+void Put16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+}
+
+void Put32(std::string& s, uint32_t v) {
+    Put16(s, static_cast<uint16_t>(v >> 16));
+    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+}
+
+uint16_t Crc(const std::string& bytes) {
+    uint16_t crc = 0;
+    for (char c : bytes) {
+        crc = codec::CrcStep(static_cast<uint8_t>(c), crc);
+    }
+    return codec::CrcFinish(crc);
+}
+
+// The decoded BinHex stream: header, data fork, resource fork with their CRCs.
+std::string BinHexStream(const std::string& name, const std::string& data, int headerCrcDelta = 0) {
+    std::string header;
+    header += static_cast<char>(name.size());
+    header += name;
+    header += '\0';
+    header += "TEXTttxt";
+    Put16(header, 0);
+    Put32(header, static_cast<uint32_t>(data.size()));
+    Put32(header, 0);
+    std::string stream = header;
+    Put16(stream, static_cast<uint16_t>(Crc(header) + headerCrcDelta));
+    stream += data;
+    Put16(stream, Crc(data));
+    Put16(stream, Crc(""));
+    return stream;
+}
+
+// The run-length stage: every 0x90 written as 0x90 0x00.
+std::string EscapeRuns(const std::string& stream) {
+    std::string out;
+    for (char c : stream) {
+        out += c;
+        if (static_cast<uint8_t>(c) == 0x90) {
+            out += '\0';
+        }
+    }
+    return out;
+}
+
+std::string BinHexText(const std::string& rle, bool close = true) {
+    std::string chars;
+    for (size_t i = 0; i < rle.size(); i += 3) {
+        uint32_t group = 0;
+        const size_t n = std::min<size_t>(3, rle.size() - i);
+        for (size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<uint8_t>(rle[i + k]) : 0u);
+        }
+        for (size_t k = 0; k <= n; ++k) {
+            chars += codec::BINHEX_ALPHABET[(group >> (18 - 6 * k)) & 63];
+        }
+    }
+    std::string text = "(This file must be converted with BinHex 4.0)\n:";
+    for (size_t i = 0; i < chars.size(); i += 64) {
+        text += chars.substr(i, 64) + (i + 64 < chars.size() ? "\n" : "");
+    }
+    return text + (close ? ":\n" : "\n");
+}
+
+std::string BinHexFile(const std::string& name, const std::string& data) {
+    return BinHexText(EscapeRuns(BinHexStream(name, data)));
+}
+
+// The number of the line that holds the `nth` (from 1) occurrence of `text`.
+int LineOf(const std::string& input, const std::string& text, int nth = 1) {
+    size_t at = std::string::npos;
+    for (int i = 0; i < nth; ++i) {
+        at = input.find(text, at == std::string::npos ? 0 : at + 1);
+    }
+    return 1 +
+           static_cast<int>(std::count(input.begin(), input.begin() + static_cast<long>(at), '\n'));
+}
+
+// --- The fixture ---------------------------------------------------------------
+
+class JobEdges : public JobTest {
+  protected:
+    const DecodeContext& Context() const { return TheDecodeContext(); }
+    std::string ErrorText() const { return TheDecodeContext().errorText; }
+};
+
+// A main window as the shell's: a status line (child 201) whose texts are
+// kept, and the progress reports it receives. `onProgress` may act on them.
+std::vector<std::string> statusTexts;
+std::vector<int> progressReports;
+std::function<void(int)> onProgress;
+
+LRESULT StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT && lParam != 0) {
+        statusTexts.emplace_back(reinterpret_cast<const char*>(lParam));
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PROGRESS) {
+        progressReports.push_back(static_cast<int>(wParam));
+        if (onProgress) {
+            onProgress(static_cast<int>(wParam));
+        }
+        return 1;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+class MainWindow {
+  public:
+    MainWindow() {
+        static const bool registered = [] {
+            WNDCLASS mainClass{};
+            mainClass.lpfnWndProc = MainProc;
+            mainClass.lpszClassName = "DecoderTestMain";
+            WNDCLASS statusClass{};
+            statusClass.lpfnWndProc = StatusProc;
+            statusClass.lpszClassName = "DecoderTestStatus";
+            return RegisterClass(&mainClass) != 0 && RegisterClass(&statusClass) != 0;
+        }();
+        EXPECT_TRUE(registered);
+        statusTexts.clear();
+        progressReports.clear();
+        onProgress = nullptr;
+        main_ = CreateWindow("DecoderTestMain", "Tressil", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                             nullptr, nullptr, nullptr, nullptr);
+        CreateWindow("DecoderTestStatus", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, main_,
+                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_STATUSLINE)), nullptr,
+                     nullptr);
+        Program().mainWindow = main_;
+    }
+    ~MainWindow() {
+        Program().mainWindow = nullptr;
+        onProgress = nullptr;
+        DestroyWindow(main_);
+    }
+    std::vector<std::string> Searches() const {
+        std::vector<std::string> found;
+        for (const std::string& text : statusTexts) {
+            if (text.rfind("Looking for ", 0) == 0 &&
+                text.find(" Header in ") != std::string::npos) {
+                found.push_back(text);
+            }
+        }
+        return found;
+    }
+
+  private:
+    HWND main_ = nullptr;
+};
+
+// --- Several files, several parts ------------------------------------------------
+
+TEST_F(JobEdges, TwoUuFilesInOneInputGiveTwoOutputs) {
+    const std::string a = decoder_test::RandomBytes(500, 1);
+    const std::string b = decoder_test::RandomBytes(700, 2);
+    ASSERT_EQ(
+        DecodeText("in.txt", "Some text\n" + UuFile("a.bin", a) + "\nmore\n" + UuFile("b.bin", b)),
+        0);
+    EXPECT_EQ(Read("a.bin"), a);
+    EXPECT_EQ(Read("b.bin"), b);
+    EXPECT_STREQ(Job().outputPath, "b.bin");  // the report names the last output
+    EXPECT_EQ((std::vector<std::string>{"a.bin", "b.bin", "in.txt"}), Files());
+}
+
+TEST_F(JobEdges, MimeUuBinHexAndXxInOneInputEachFindTheirMethod) {
+    const std::string m = decoder_test::RandomBytes(300, 3);
+    const std::string u = decoder_test::RandomBytes(400, 4);
+    const std::string h = decoder_test::RandomBytes(500, 5);
+    const std::string x = decoder_test::RandomBytes(600, 6);
+    ASSERT_EQ(DecodeText("in.txt", MimeFile("m.bin", m) + UuFile("u.bin", u) +
+                                       BinHexFile("h.bin", h) + XxFile("x.bin", x)),
+              0);
+    EXPECT_EQ(Read("m.bin"), m);
+    EXPECT_EQ(Read("u.bin"), u);
+    EXPECT_EQ(Read("h.bin"), h);
+    EXPECT_EQ(Read("x.bin"), x);
+    EXPECT_EQ(ListChecksumErrors(nullptr), 0);
+}
+
+TEST_F(JobEdges, AFailureAfterAFinishedFileKeepsThatFile) {
+    const std::string h = decoder_test::RandomBytes(500, 5);
+    const std::string u = decoder_test::RandomBytes(400, 4);
+    // The second BinHex stream says 10 data bytes and holds 5.
+    const std::string cut = BinHexStream("cut.bin", "12345678", 0).substr(0, 30);
+    ASSERT_EQ(DecodeText("in.txt",
+                         BinHexFile("h.bin", h) + UuFile("u.bin", u) + BinHexText(EscapeRuns(cut))),
+              -2);
+    EXPECT_EQ(Read("h.bin"), h);
+    EXPECT_EQ(Read("u.bin"), u);
+    EXPECT_FALSE(decoder_test::Exists(File("cut.bin")));
+}
+
+TEST_F(JobEdges, AltBinariesPartOneOfOneDecodesAsSingleFile) {
+    const std::string bytes = decoder_test::RandomBytes(900, 8);
+    ASSERT_EQ(DecodeText("in.txt", "Subject: x.zip (1/1)\n\n" + UuFile("x.zip", bytes)), 0);
+    EXPECT_EQ(Read("x.zip"), bytes);
+    EXPECT_EQ(Job().fileFormat, codec::FORMAT_SINGLE_FILE);
+}
+
+// Part k of n in the SimTel style.
+std::string SimTelPart(int k, int n, const std::string& data, int trailerPart = 0,
+                       int trailerTotal = 0) {
+    return "------------ Part " + std::to_string(k) + " of " + std::to_string(n) +
+           " ------------\n" + data + "-------- End of part " +
+           std::to_string(trailerPart ? trailerPart : k) + " of " +
+           std::to_string(trailerTotal ? trailerTotal : n) + " --------\n";
+}
+
+// The UU data lines of a file cut into n parts, the begin line in the first
+// and the end line in the last.
+std::vector<std::string> UuParts(const std::string& name, const std::string& bytes, int n) {
+    const std::string lines = SixBitLines(bytes, codec::UU_ALPHABET, "\n");
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find('\n', at) + 1;
+        rows.push_back(lines.substr(at, end - at));
+        at = end;
+    }
+    std::vector<std::string> parts(static_cast<size_t>(n));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        parts[i * static_cast<size_t>(n) / rows.size()] += rows[i];
+    }
+    parts.front() = "begin 644 " + name + "\n" + parts.front();
+    parts.back() += "`\nend\n";
+    return parts;
+}
+
+TEST_F(JobEdges, PartTwoBeforePartOneIsJoinedInOrder) {
+    const std::string bytes = decoder_test::RandomBytes(3000, 9);
+    const std::vector<std::string> p = UuParts("x.bin", bytes, 3);
+    ASSERT_EQ(DecodeText("in.txt",
+                         SimTelPart(2, 3, p[1]) + SimTelPart(1, 3, p[0]) + SimTelPart(3, 3, p[2])),
+              0);
+    EXPECT_EQ(Read("x.bin"), bytes);
+    EXPECT_EQ((std::vector<std::string>{"in.txt", "x.bin"}), Files());
+}
+
+struct Inconsistency {
+    const char* name;
+    std::function<std::string(const std::vector<std::string>&)> input;
+    const char* lineText;  // the line the message names
+    int occurrence;
+    int linesAfter;         // the message names the line this far behind it
+    const char* errorText;  // after "Line %ld: "
+};
+
+class JobInconsistency : public JobEdges, public ::testing::WithParamInterface<Inconsistency> {};
+
+TEST_P(JobInconsistency, EndsWithItsMessageAndLeavesNothing) {
+    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(3000, 9), 3);
+    const std::string input = GetParam().input(p);
+    ASSERT_EQ(DecodeText("in.txt", input), -2);
+    EXPECT_EQ(ErrorText(),
+              "Line " +
+                  std::to_string(LineOf(input, GetParam().lineText, GetParam().occurrence) +
+                                 GetParam().linesAfter) +
+                  ": " + GetParam().errorText);
+    EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
+    EXPECT_TRUE(messages.empty());
+}
+
+constexpr char ALT_SEPARATOR[] = "BEGIN --- CUT HERE --- Cut Here --- cut here --- \n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Postings, JobInconsistency,
+    ::testing::Values(
+        Inconsistency{"DuplicatePart",
+                      [](const std::vector<std::string>& p) {
+                          return SimTelPart(1, 3, p[0]) + SimTelPart(2, 3, p[1]) +
+                                 SimTelPart(2, 3, p[1]);
+                      },
+                      "------------ Part 2", 2, 0, "Duplicate Part 2."},
+        Inconsistency{
+            "InconsistentTrailer",
+            [](const std::vector<std::string>& p) { return SimTelPart(1, 3, p[0], 2, 3); },
+            "-------- End", 1, 0, "Inconsistent Trailer!\r\nExpected Part 1 of 3, Got Part 2 of 3"},
+        Inconsistency{"InconsistentTotal",
+                      [](const std::vector<std::string>& p) {
+                          return "Subject: x.bin (1/3)\n\n" + std::string(ALT_SEPARATOR) + p[0] +
+                                 "\n-- \n\nSubject: x.bin (2/4)\n\n" + ALT_SEPARATOR + p[1];
+                      },
+                      "BEGIN ---", 2, 1,
+                      "Inconsistent # of Total Parts\r\nfor Part 2: Expected 3, Got 4."}),
+    [](const ::testing::TestParamInfo<Inconsistency>& info) { return info.param.name; });
+
+TEST_F(JobEdges, MissingPartsAreListedAndNoOutputIsMade) {
+    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(5000, 9), 5);
+    ASSERT_EQ(DecodeText("in.txt",
+                         SimTelPart(1, 5, p[0]) + SimTelPart(3, 5, p[2]) + SimTelPart(5, 5, p[4])),
+              -2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Total Parts Required: 5.\r\nMissing Parts: 2, 4");
+    EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
+}
+
+TEST_F(JobEdges, ATotalNeverLearnedIsReported) {
+    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(3000, 9), 3);
+    // Comp.binaries learns its total from the end line, in the part never sent.
+    std::string input;
+    for (int k = 1; k <= 2; ++k) {
+        input += "Archive-name: x/part0" + std::to_string(k) + "\nBEGIN--cut here--cut here--\n" +
+                 p[static_cast<size_t>(k - 1)] + "END--cut here--cut here\n\n";
+    }
+    ASSERT_EQ(DecodeText("in.txt", input), -2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Number of Parts Could Not be Determined;\r\nSomething is Missing.");
+    EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
+}
+
+// --- Begin and end lines ---------------------------------------------------------
+
+TEST_F(JobEdges, UuWithoutEndLineEndsApparently) {
+    const std::string bytes = decoder_test::RandomBytes(1000, 10);
+    ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + Uu(bytes)), 0);
+    EXPECT_EQ(Read("x.bin"), bytes);
+    EXPECT_TRUE(Job().apparently);
+    EXPECT_STREQ(Job().resultNote, "\r\n\r\nMissing 'end' statement.");
+}
+
+TEST_F(JobEdges, UuWithoutBeginAndEnd) {
+    const std::string data = Uu(decoder_test::RandomBytes(1000, 10));
+    // The method fixed by the setting: the lines are UU, with no begin or end.
+    TheSettings().decodemethod = METHOD_UU;
+    ASSERT_EQ(DecodeText("in.uue", data), -2);
+    EXPECT_EQ(ErrorText(), "Missing 'begin' and 'end' Statements in in.uue.");
+    // Found from the data: no header at all.
+    TheSettings().decodemethod = METHOD_BY_DATA;
+    std::vector<std::string> reasons;
+    automation::ScopedDialogHandler answer([&](HWND dialog) {
+        char text[512];
+        GetDlgItemText(dialog, IDC_RETRY_REASON, text, sizeof text);
+        reasons.push_back(text);
+        automation::ClickButton(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(DecodeText("in.txt", data, true), -2);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0],
+              "Unable to Determine File Format for in.txt.\r\nCannot Find Any Encoding "
+              "Header Information.");
+    EXPECT_EQ((std::vector<std::string>{"in.txt", "in.uue"}), Files());
+}
+
+TEST_F(JobEdges, FixedMethodWithoutBeginAndEndNamesBoth) {
+    TheSettings().decodemethod = METHOD_UU;
+    std::vector<std::string> reasons;
+    automation::ScopedDialogHandler answer([&](HWND dialog) {
+        char text[512];
+        GetDlgItemText(dialog, IDC_RETRY_REASON, text, sizeof text);
+        reasons.push_back(text);
+        automation::ClickButton(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(DecodeText("in.uue", Uu("abc"), true), -2);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0], "Missing 'begin' and 'end' Statements in in.uue.");
+}
+
+TEST_F(JobEdges, NonInteractiveJobWithoutHeaderFailsSilently) {
+    ASSERT_EQ(DecodeText("in.txt", "Nothing encoded here.\nAt all.\n"), -2);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(DecodeText("empty.txt", ""), -2);
+    EXPECT_TRUE(messages.empty());
+}
+
+// Lines that the method rule alone cannot classify.
+TEST_F(JobEdges, LinesOfCharactersCommonToUuAndXxDecode) {
+    // XX of the single byte 0x00 and the XX zero-length line.
+    ASSERT_EQ(DecodeText("one.txt", "begin 644 zero.bin\n-++\n+\nend\n"), 0);
+    EXPECT_EQ(Read("zero.bin"), std::string(1, '\0'));
+    ASSERT_EQ(DecodeText("none.txt", "begin 644 empty.bin\n+\nend\n"), 0);
+    EXPECT_EQ(Read("empty.bin"), "");
+    // A blank line between the begin line and the data.
+    const std::string bytes = decoder_test::RandomBytes(200, 12);
+    ASSERT_EQ(DecodeText("gap.txt", "begin 644 gap.bin\n\n" + Uu(bytes) + "end\n"), 0);
+    EXPECT_EQ(Read("gap.bin"), bytes);
+    EXPECT_FALSE(Job().apparently);
+}
+
+TEST_F(JobEdges, ATrailerThatEndsTheInputIsNoHeader) {
+    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(2000, 9), 2);
+    std::string input;
+    for (int k = 1; k <= 2; ++k) {
+        const std::string line =
+            "section " + std::to_string(k) + "/2   file x.bin   [ Tressil v2.3 ]\n";
+        input += line + "\n" + p[static_cast<size_t>(k - 1)] + line;
+        if (k == 1) {
+            input += "\n";
+        }
+    }
+    ASSERT_EQ(DecodeText("in.txt", input), 0) << ErrorText();
+    EXPECT_EQ(Read("x.bin").size(), 2000u);
+}
+
+TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
+    const std::string bytes = decoder_test::RandomBytes(400, 14);
+    const std::string text = UuFile("in.txt", bytes);
+    ASSERT_EQ(DecodeText("in.txt", text), 0);
+    EXPECT_EQ(Read("in.txt"), text);
+    EXPECT_NE(std::string(Job().outputPath), "in.txt");
+    EXPECT_EQ(Read(Job().outputPath), bytes);
+    // Parts joined into a file of the input's name.
+    const std::vector<std::string> p = UuParts("post.txt", bytes, 2);
+    const std::string post = SimTelPart(1, 2, p[0]) + SimTelPart(2, 2, p[1]);
+    ASSERT_EQ(DecodeText("post.txt", post), 0);
+    EXPECT_EQ(Read("post.txt"), post);
+    EXPECT_EQ(Read(Job().outputPath), bytes);
+}
+
+// --- The Decode Error dialog -------------------------------------------------------
+
+struct LineAnswer {
+    const char* name;
+    int button;
+    int result;
+    const char* note;
+    size_t bytes;  // decoded bytes kept
+};
+
+class DecodeErrorAnswers : public JobEdges, public ::testing::WithParamInterface<LineAnswer> {};
+
+TEST_P(DecodeErrorAnswers, ActAsChosen) {
+    const std::string bytes = decoder_test::RandomBytes(450, 15);
+    std::string data = Uu(bytes);
+    // Lines 3 and 5 of ten full lines carry a byte outside the alphabet.
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < data.size(); at = data.find('\n', at) + 1) {
+        starts.push_back(at);
+    }
+    data[starts[2] + 7] = 'a';
+    data[starts[4] + 9] = 'a';
+    int shown = 0;
+    std::string problem;
+    automation::ScopedDialogHandler answer([&](HWND dialog) {
+        ++shown;
+        char text[1024];
+        GetDlgItemText(dialog, IDC_LINE_PROBLEM, text, sizeof text);
+        problem = text;
+        automation::ClickButton(dialog, GetParam().button);
+    });
+    ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + data + "end\n", true), GetParam().result);
+    const bool once = GetParam().button == IDC_DECODEALLLINES ||
+                      GetParam().button == IDC_SKIPALLLINES || GetParam().button == IDC_ABORTDECODE;
+    EXPECT_EQ(shown, once ? 1 : 2);
+    EXPECT_NE(problem.find("Input File: in.txt\r\nLine "), std::string::npos) << problem;
+    EXPECT_NE(problem.find(": Invalid UU Encoded Data!\r\nInvalid encoded data byte (0x61)."
+                           "\r\nOffending Line Follows:\r\n\r\nM"),
+              std::string::npos)
+        << problem;
+    if (GetParam().result == 1) {
+        EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
+        return;
+    }
+    EXPECT_TRUE(Job().apparently);
+    EXPECT_STREQ(Job().resultNote, GetParam().note);
+    EXPECT_EQ(Read("x.bin").size(), GetParam().bytes);
+    EXPECT_EQ(Read("x.bin").substr(0, 90), bytes.substr(0, 90));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, DecodeErrorAnswers,
+    ::testing::Values(LineAnswer{"Skip", IDC_SKIPLINE, 0,
+                                 "\r\n\r\nPossibly not all data included in decoding.", 360},
+                      LineAnswer{"SkipAll", IDC_SKIPALLLINES, 0,
+                                 "\r\n\r\nPossibly not all data included in decoding.", 360},
+                      LineAnswer{"DecodeThis", IDC_DECODELINE, 0,
+                                 "\r\n\r\nDecode attempted in spite of integrity errors.", 450},
+                      LineAnswer{"DecodeAll", IDC_DECODEALLLINES, 0,
+                                 "\r\n\r\nDecode attempted in spite of integrity errors.", 450},
+                      LineAnswer{"Abort", IDC_ABORTDECODE, 1, "", 0}),
+    [](const ::testing::TestParamInfo<LineAnswer>& info) { return info.param.name; });
+
+TEST_F(JobEdges, NonInteractiveJobDecodesInvalidLinesAnyway) {
+    std::string data = Uu(decoder_test::RandomBytes(90, 16));
+    data[5] = 'a';
+    ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + data + "end\n"), 0);
+    EXPECT_EQ(Read("x.bin").size(), 90u);
+    EXPECT_STREQ(Job().resultNote, "\r\n\r\nDecode attempted in spite of integrity errors.");
+}
+
+// --- Retries ----------------------------------------------------------------------
+
+TEST_F(JobEdges, TryAllFormatsRunsEachFormatOnceAndGivesUp) {
+    MainWindow main;
+    int retryDialogs = 0;
+    automation::ScopedDialogHandler answer([&](HWND dialog) {
+        ++retryDialogs;
+        automation::ClickButton(dialog, IDC_TRYALLFORMATS);
+    });
+    ASSERT_EQ(DecodeText("in.txt", "Nothing encoded here.\n", true), -2);
+    EXPECT_EQ(retryDialogs, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "Unable to Determine File Format for in.txt.\r\nYou must manually piece together "
+              "the files in\r\nsequential order and strip out any email or\r\nusenet header data "
+              "before you can retry decoding.");
+    // Each attempt announces the format it looks for, once.
+    std::vector<std::string> expected = {"Looking for To Be Determined Header in in.txt ..."};
+    for (int format = codec::FORMAT_SINGLE_FILE; format <= codec::FORMAT_QXZ; ++format) {
+        expected.push_back(std::string("Looking for ") + codec::FormatName(format) +
+                           " Header in in.txt ...");
+    }
+    EXPECT_EQ(main.Searches(), expected);
+}
+
+TEST_F(JobEdges, RetryWithAChosenFormatDecodes) {
+    // Forced to SimTel by the settings, a Single File posting is not seen;
+    // the retry with Single File finds it.
+    TheSettings().decodeautodetect = 0;
+    TheSettings().decodetype = codec::FORMAT_SIMTEL;
+    const std::string bytes = decoder_test::RandomBytes(100, 17);
+    int shown = 0;
+    automation::ScopedDialogHandler answer([&](HWND dialog) {
+        ++shown;
+        HWND list = GetDlgItem(dialog, IDC_RETRY_FORMATS);
+        SendMessage(list, CB_SETCURSEL, 0, 0);  // "Single File", the first row
+        automation::ClickButton(dialog, IDOK);
+    });
+    ASSERT_EQ(DecodeText("in.txt", UuFile("x.bin", bytes), true), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Read("x.bin"), bytes);
+}
+
+// --- Binary data -----------------------------------------------------------------
+
+TEST_F(JobEdges, BinaryDataIsToldOrOfferedForEncoding) {
+    const std::string binary = "\x01\x02\xE9\xFF binary\n";
+    ASSERT_EQ(DecodeText("pic.gif", binary, true), -2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "File pic.gif contains binary data and therefore cannot be decoded. Please "
+              "double-check to ensure pic.gif has been encoded and was saved as simple text.");
+    messages.clear();
+    Job().listMode = true;
+    std::string question;
+    automation::ScopedDialogHandler answer([&](HWND dialog) {
+        char text[512];
+        GetDlgItemText(dialog, IDC_WHICHCODE_QUESTION, text, sizeof text);
+        question = text;
+        automation::ClickButton(dialog, IDC_CHOOSEENCODE);
+    });
+    ASSERT_EQ(Decode("pic.gif", true), 2);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(question.substr(0, 40), "pic.gif apparently cannot be decoded.\r\nY");
+}
+
+// --- BinHex -------------------------------------------------------------------------
+
+TEST_F(JobEdges, BinHexRunsExpand) {
+    // "AB", then 0x41 0x90 0x04: four 0x41; then a literal 0x90.
+    std::string stream = BinHexStream("run.bin", "ABAAAA\x90", 0);
+    const std::string data = "ABAAAA\x90";
+    const size_t at = stream.find(data);
+    std::string rle = stream.substr(0, at) + "ABA\x90\x04\x90" + std::string(1, '\0') +
+                      stream.substr(at + data.size());
+    ASSERT_EQ(DecodeText("in.hqx", BinHexText(rle)), 0);
+    EXPECT_EQ(Read("run.bin"), data);
+    EXPECT_EQ(Context().fileSumExpected, Context().fileSumActual);
+    EXPECT_EQ(Context().fileSizeExpected, 7);
+    EXPECT_EQ(ListChecksumErrors(nullptr), 0);
+}
+
+TEST_F(JobEdges, DamagedBinHexHeaderCrcWarnsAndIsReported) {
+    const std::string data = decoder_test::RandomBytes(300, 18);
+    ASSERT_EQ(DecodeText("in.hqx", BinHexText(EscapeRuns(BinHexStream("x.bin", data, 1))), true),
+              0);
+    EXPECT_EQ(Read("x.bin"), data);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("BinHex Header Information:\r\n\r\nFile Name:\tx.bin\r\n", 0), 0u)
+        << messages[0];
+    EXPECT_NE(messages[1].find("does not match the file header CRC of"), std::string::npos);
+    EXPECT_EQ(ListChecksumErrors(nullptr), 1);
+    EXPECT_EQ(PartAt(1).expectedSum, static_cast<uint16_t>(PartAt(1).actualSum + 1));
+}
+
+TEST_F(JobEdges, BinHexStreamCutShortLeavesNoOutput) {
+    // Ten data bytes announced, five present.
+    const std::string stream = BinHexStream("x.bin", "0123456789");
+    const size_t dataAt = stream.find("0123456789");
+    ASSERT_EQ(DecodeText("in.hqx", BinHexText(EscapeRuns(stream.substr(0, dataAt + 5)), false)),
+              -2);
+    EXPECT_EQ(ErrorText(),
+              "BinHex: Premature End of File in in.hqx.\r\nData Length Specified was 10 "
+              "Bytes;\r\nEOF Found After 5 Bytes.");
+    EXPECT_EQ((std::vector<std::string>{"in.hqx"}), Files());
+    // Closed by its colon inside the header.
+    ASSERT_EQ(DecodeText("head.hqx", BinHexText(EscapeRuns(stream.substr(0, 6)))), -2);
+    EXPECT_EQ(ErrorText(),
+              "BinHex: Premature End of File in head.hqx.\r\nData Length Specified was 0 "
+              "Bytes;\r\nDelimiter ':' Found After 0 Bytes.");
+    EXPECT_EQ((std::vector<std::string>{"head.hqx", "in.hqx"}), Files());
+}
+
+TEST_F(JobEdges, BinHexWithoutColonIsTold) {
+    ASSERT_EQ(DecodeText("in.hqx", "(This file must be converted with BinHex 4.0)\n\nabc\n"), -2);
+    EXPECT_EQ(ErrorText(), "Missing Starting Colon ':' in in.hqx.");
+}
+
+// --- Progress and cancel -------------------------------------------------------------
+
+TEST_F(JobEdges, ProgressOfALongInputStaysBetweenZeroAndAHundred) {
+    MainWindow main;
+    // Past 21 MB, bytes read times 100 no longer fits 32 bits.
+    const std::string line = "M" + std::string(60, '`') + "\n";
+    std::string text = "begin 644 zeros.bin\n";
+    text.reserve(23u << 20);
+    while (text.size() < (22u << 20)) {
+        text += line;
+    }
+    text += "`\nend\n";
+    ASSERT_EQ(DecodeText("in.txt", text), 0);
+    ASSERT_FALSE(progressReports.empty());
+    for (size_t i = 1; i < progressReports.size(); ++i) {
+        ASSERT_LE(progressReports[i - 1], progressReports[i]) << i;
+    }
+    EXPECT_GE(progressReports.front(), 0);
+    EXPECT_EQ(progressReports.back(), 100);
+    EXPECT_EQ(Read("zeros.bin").size(), (text.size() - 20 - 6) / 62 * 45);
+}
+
+TEST_F(JobEdges, CancelRemovesPartFilesAndTheOutput) {
+    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(60000, 9), 3);
+    const std::string input =
+        SimTelPart(1, 3, p[0]) + SimTelPart(2, 3, p[1]) + SimTelPart(3, 3, p[2]);
+    for (const char* name : {"multi.txt", "single.txt"}) {
+        MainWindow main;
+        onProgress = [](int percent) {
+            if (percent >= 60) {
+                Job().cancelRequested = true;
+            }
+        };
+        const std::string text = std::string(name) == "multi.txt"
+                                     ? input
+                                     : UuFile("x.bin", decoder_test::RandomBytes(60000, 3));
+        ASSERT_EQ(DecodeText(name, text), 1) << name;
+        EXPECT_FALSE(decoder_test::Exists(File("x.bin"))) << name;
+    }
+    EXPECT_EQ((std::vector<std::string>{"multi.txt", "single.txt"}), Files());
+}
+
+// --- Checksums -------------------------------------------------------------------------
+
+TEST_F(JobEdges, ADamagedSectionSumIsOneLine) {
+    const std::string bytes = decoder_test::RandomBytes(14000, 19);
+    const std::vector<std::string> parts = Encode(
+        {codec::FORMAT_COMP_BINARIES, CodeMethod::UU, false, true, 14000, 4500}, "DATA.BIN", bytes);
+    ASSERT_GE(parts.size(), 3u);
+    std::string input;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string text = Read(parts[k]);
+        std::remove(File(parts[k]).c_str());
+        if (k == 1) {
+            const size_t at = text.find("sum -r/size ") + 12;
+            text[at] = text[at] == '9' ? '1' : static_cast<char>(text[at] + 1);
+        }
+        input += text;
+    }
+    ASSERT_EQ(DecodeText("in.txt", input), 0);
+    EXPECT_EQ(Read("DATA.BIN"), bytes);
+    EXPECT_EQ(ListChecksumErrors(nullptr), 1);
+    const PartRecord& part2 = PartAt(2);
+    EXPECT_NE(part2.expectedSum, part2.actualSum);
+    EXPECT_NE(part2.expectedSum, 0);
+}
+
+}  // namespace
+}  // namespace decoder
