@@ -36,9 +36,9 @@ void PrintTo(const MethodCase& c, std::ostream* out) {
     *out << c.option;
 }
 
-class EncodeMethod : public ::testing::TestWithParam<MethodCase> {};
+class ConsoleEncode : public ::testing::TestWithParam<MethodCase> {};
 
-TEST_P(EncodeMethod, EncodesWithoutQuestionsAndDecodesWhatItWrote) {
+TEST_P(ConsoleEncode, EncodesWithoutQuestionsAndDecodesWhatItWrote) {
     const MethodCase& c = GetParam();
     ProgramCopy program;
     program.Configure({});
@@ -61,14 +61,14 @@ TEST_P(EncodeMethod, EncodesWithoutQuestionsAndDecodesWhatItWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachMethod, EncodeMethod,
+    EachMethod, ConsoleEncode,
     ::testing::Values(MethodCase{"-eu", ".uue", "begin 644 DATA.BIN"},
                       MethodCase{"-ex", ".xxe", "begin 644 DATA.BIN"},
                       MethodCase{"-em", ".mme", "Content-Transfer-Encoding: BASE64"},
                       MethodCase{"-eb", ".hqx", "(This file must be converted with BinHex"}),
     [](const auto& info) { return std::string(info.param.extension + 1); });
 
-TEST(CommandLine, MultiPartOutputIsJoinedAgainWithJ) {
+TEST(ConsoleCommandLine, MultiPartOutputIsJoinedAgainWithJ) {
     ProgramCopy program;
     // SimTel parts of at most 4500 bytes take a little less than 3150 bytes
     // of input each; the join is off in the file, so that only -J turns it
@@ -98,7 +98,7 @@ TEST(CommandLine, MultiPartOutputIsJoinedAgainWithJ) {
         (std::vector<std::string>{"PICTUR1.uue", "PICTUR2.uue", "PICTUR3.uue", "PICTURES.ZIP"}));
 }
 
-TEST(CommandLine, OutputNamedWithO) {
+TEST(ConsoleCommandLine, OutputNamedWithO) {
     ProgramCopy program;
     program.Configure({});
     const std::string input = RandomBytes(1000, 3);
@@ -114,7 +114,7 @@ TEST(CommandLine, OutputNamedWithO) {
     EXPECT_TRUE(ReadFile(program.Work("COPY.BIN")) == input);
 }
 
-TEST(CommandLine, EOnAnEncodedNameEncodesIt) {
+TEST(ConsoleCommandLine, EOnAnEncodedNameEncodesIt) {
     ProgramCopy program;
     // By file name a .UUE is decoded; -e encodes it all the same.
     program.Configure({{"decodemethod", "180"}});
@@ -125,7 +125,7 @@ TEST(CommandLine, EOnAnEncodedNameEncodesIt) {
     EXPECT_TRUE(ReadFile(program.Work("FILE.uue")).starts_with("begin 644 FILE.UUE"));
 }
 
-TEST(CommandLine, QEndsTheOptionsAndIsQueuedAsAName) {
+TEST(ConsoleCommandLine, QEndsTheOptionsAndIsQueuedAsAName) {
     ProgramCopy program;
     program.Configure({});
     WriteFile(program.Work("-q"), "a file named -q\n");
@@ -140,7 +140,7 @@ TEST(CommandLine, QEndsTheOptionsAndIsQueuedAsAName) {
     EXPECT_TRUE(Contains(text, "begin 644 FILE.BIN\r\n"));
 }
 
-TEST(CommandLine, SettingsComeFromBesideTheProgramNotFromTheWorkDirectory) {
+TEST(ConsoleCommandLine, SettingsComeFromBesideTheProgramNotFromTheWorkDirectory) {
     ProgramCopy program;
     program.Configure({{"encodemethod", "183"}});
     shelltest::WriteConfig(program.Work("TRESSIL.INI"), {{"encodemethod", "185"}});
@@ -151,7 +151,7 @@ TEST(CommandLine, SettingsComeFromBesideTheProgramNotFromTheWorkDirectory) {
     EXPECT_FALSE(Exists(program.Work("DATA.hqx")));
 }
 
-TEST(CommandLine, NamesMayHoldBlanks) {
+TEST(ConsoleCommandLine, NamesMayHoldBlanks) {
     ProgramCopy program;
     program.Configure({});
     WriteFile(program.Work("my data.bin"), RandomBytes(300, 9));
@@ -160,7 +160,7 @@ TEST(CommandLine, NamesMayHoldBlanks) {
     EXPECT_TRUE(Exists(program.Work("my data.uue")));
 }
 
-TEST(Startup, MissingHelpFileEndsWithItsMessage) {
+TEST(ConsoleStartup, MissingHelpFileEndsWithItsMessage) {
     ProgramCopy program;
     program.Configure({});
     program.RemoveHelpFile();
@@ -175,7 +175,7 @@ TEST(Startup, MissingHelpFileEndsWithItsMessage) {
     EXPECT_FALSE(Exists(program.Work("DATA.uue")));
 }
 
-TEST(Startup, NoDisplayAndNoFileSaysWhatToDo) {
+TEST(ConsoleStartup, NoDisplayAndNoFileSaysWhatToDo) {
     ProgramCopy program;
     program.Configure({});
     ProgramCopy::Run run = program.Start({"-n"});
@@ -183,7 +183,7 @@ TEST(Startup, NoDisplayAndNoFileSaysWhatToDo) {
     EXPECT_TRUE(Contains(run.errors, "file...")) << run.errors;
 }
 
-TEST(Queue, FileThatCannotBeReadEndsTheProgram) {
+TEST(ConsoleQueue, FileThatCannotBeReadEndsTheProgram) {
     ProgramCopy program;
     program.Configure({});
     WriteFile(program.Work("DATA.BIN"), "data\n");
@@ -194,7 +194,7 @@ TEST(Queue, FileThatCannotBeReadEndsTheProgram) {
     EXPECT_FALSE(Exists(program.Work("DATA.uue")));
 }
 
-TEST(Queue, MoreFilesThanSlotsAreRefused) {
+TEST(ConsoleQueue, MoreFilesThanSlotsAreRefused) {
     ProgramCopy program;
     program.Configure({});
     std::vector<std::string> arguments = {"-n", "-eu"};
@@ -216,7 +216,7 @@ TEST(Queue, MoreFilesThanSlotsAreRefused) {
     EXPECT_FALSE(Contains(text, "begin 644 F128.BIN"));
 }
 
-TEST(Queue, MoreThan99FilesAreNotJoined) {
+TEST(ConsoleQueue, MoreThan99FilesAreNotJoined) {
     ProgramCopy program;
     program.Configure({{"decodemethod", "180"}});
     const std::string input = RandomBytes(500, 13);
@@ -240,7 +240,7 @@ TEST(Queue, MoreThan99FilesAreNotJoined) {
 }
 
 // Decodes that end with result 0 but are not clean successes for a script.
-TEST(ExitStatus, ChecksumDifferencesHaveTheirOwnStatus) {
+TEST(ConsoleExitStatus, ChecksumDifferencesHaveTheirOwnStatus) {
     ProgramCopy program;
     // A multi-part posting carries the checksum of each part and of the
     // whole file.
@@ -264,7 +264,7 @@ TEST(ExitStatus, ChecksumDifferencesHaveTheirOwnStatus) {
     EXPECT_EQ(run.status, ALL_DONE) << run.errors;
 }
 
-TEST(ExitStatus, DecodeInSpiteOfInvalidLinesHasItsOwnStatus) {
+TEST(ConsoleExitStatus, DecodeInSpiteOfInvalidLinesHasItsOwnStatus) {
     ProgramCopy program;
     program.Configure({});
     WriteFile(program.Work("DATA.BIN"), RandomBytes(4000, 19));

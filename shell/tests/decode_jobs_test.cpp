@@ -44,7 +44,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class DecodeJobs : public ProgramWindow {
+class WindowDecodeJobs : public ProgramWindow {
   protected:
     // GNU uuencode's text for `bytes`, stored as `name`.
     std::string UuText(const std::string& name, const std::string& bytes) {
@@ -74,7 +74,7 @@ class DecodeJobs : public ProgramWindow {
     }
 };
 
-TEST_F(DecodeJobs, ThreeDroppedFilesAreJoinedInTheOrderOfTheDrop) {
+TEST_F(WindowDecodeJobs, ThreeDroppedFilesAreJoinedInTheOrderOfTheDrop) {
     Configure({{"decodejoin", "1"}, {"decodemethod", "180"}});
     const std::string original = RandomBytes(6000, 21);
     std::vector<std::string> lines = Lines(UuText("ORIG.BIN", original));
@@ -100,7 +100,7 @@ TEST_F(DecodeJobs, ThreeDroppedFilesAreJoinedInTheOrderOfTheDrop) {
     EXPECT_EQ(ListDirectory(Work("")), (Names{"1.UUE", "2.UUE", "3.UUE", "ORIG.BIN"}));
 }
 
-TEST_F(DecodeJobs, WithoutTheJoinEachFileIsDecodedOnItsOwn) {
+TEST_F(WindowDecodeJobs, WithoutTheJoinEachFileIsDecodedOnItsOwn) {
     Configure({{"decodejoin", "0"}, {"decodemethod", "180"}});
     const std::string a = RandomBytes(700, 22), b = RandomBytes(900, 23), c = RandomBytes(5, 24);
     WriteFile(Work("A.UUE"), UuText("A.BIN", a));
@@ -115,7 +115,7 @@ TEST_F(DecodeJobs, WithoutTheJoinEachFileIsDecodedOnItsOwn) {
                                  "C.UUE Successfully UU Decoded as\r\n" + Work("C.BIN")}));
 }
 
-TEST_F(DecodeJobs, AnEncodedNameAndAnotherAreDecodedAndEncoded) {
+TEST_F(WindowDecodeJobs, AnEncodedNameAndAnotherAreDecodedAndEncoded) {
     Configure({{"decodejoin", "1"}, {"decodemethod", "180"}});
     const std::string x = RandomBytes(1200, 25);
     WriteFile(Work("X.UUE"), UuText("X.BIN", x));
@@ -127,7 +127,7 @@ TEST_F(DecodeJobs, AnEncodedNameAndAnotherAreDecodedAndEncoded) {
                                  "Y.ZIP Successfully UU Encoded to\r\n" + Work("Y.uue")}));
 }
 
-TEST_F(DecodeJobs, AFixedMethodDecodesAndJoinsWhateverTheNames) {
+TEST_F(WindowDecodeJobs, AFixedMethodDecodesAndJoinsWhateverTheNames) {
     Configure({{"decodejoin", "1"}, {"decodemethod", "182"}});
     const std::string original = RandomBytes(3000, 27);
     std::vector<std::string> lines = Lines(UuText("FIXED.BIN", original));
@@ -143,7 +143,7 @@ TEST_F(DecodeJobs, AFixedMethodDecodesAndJoinsWhateverTheNames) {
     EXPECT_EQ(boxes_.size(), 1u);
 }
 
-TEST_F(DecodeJobs, ChecksumDifferencesAreShownInTheDetailsDialog) {
+TEST_F(WindowDecodeJobs, ChecksumDifferencesAreShownInTheDetailsDialog) {
     // Three SimTel parts with their checksums, made by the program itself.
     Configure({{"decodemethod", "180"},
                {"encodetype", "5"},
@@ -183,7 +183,7 @@ TEST_F(DecodeJobs, ChecksumDifferencesAreShownInTheDetailsDialog) {
     EXPECT_TRUE(Exists(Work("DATA.BIN")));
 }
 
-TEST_F(DecodeJobs, ASkippedInvalidLineEndsApparentlyWithItsNote) {
+TEST_F(WindowDecodeJobs, ASkippedInvalidLineEndsApparentlyWithItsNote) {
     Configure({{"decodejoin", "0"}, {"decodemethod", "180"}});
     std::vector<std::string> lines = Lines(UuText("BAD.BIN", RandomBytes(2000, 29)));
     lines[5][10] = '~';
@@ -203,7 +203,7 @@ TEST_F(DecodeJobs, ASkippedInvalidLineEndsApparentlyWithItsNote) {
                                  "\r\n\r\nPossibly not all data included in decoding."}));
 }
 
-TEST_F(DecodeJobs, ADecodeThatTheUserTurnsIntoAnEncode) {
+TEST_F(WindowDecodeJobs, ADecodeThatTheUserTurnsIntoAnEncode) {
     // By the data: a file that holds no encoded text brings the question.
     Configure({{"decodemethod", "181"}});
     WriteFile(Work("PLAIN.BIN"), RandomBytes(3000, 30));
@@ -215,7 +215,7 @@ TEST_F(DecodeJobs, ADecodeThatTheUserTurnsIntoAnEncode) {
     EXPECT_EQ(BoxTexts(), (Names{"PLAIN.BIN Successfully UU Encoded to\r\n" + Work("PLAIN.uue")}));
 }
 
-TEST_F(DecodeJobs, AMenuDecodeOfANameWithoutAMethodFindsTheMethodInTheData) {
+TEST_F(WindowDecodeJobs, AMenuDecodeOfANameWithoutAMethodFindsTheMethodInTheData) {
     // An XX encode leaves its method in the job state.
     Configure({{"decodemethod", "180"}, {"encodemethod", "183"}, {"usedefaultnames", "1"}});
     WriteFile(Work("OTHER.BIN"), RandomBytes(2000, 31));

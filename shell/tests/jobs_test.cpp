@@ -35,7 +35,7 @@ bool Greyed(HMENU menu, UINT id) {
     return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
-class Jobs : public ProgramWindow {
+class WindowJobs : public ProgramWindow {
   protected:
     void SetUp() override {
         ProgramWindow::SetUp();
@@ -59,7 +59,7 @@ class Jobs : public ProgramWindow {
     }
 };
 
-TEST_F(Jobs, WhileBusyTheJobCommandsAreGreyedAndDropsRefused) {
+TEST_F(WindowJobs, WhileBusyTheJobCommandsAreGreyedAndDropsRefused) {
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 1));
     WriteFile(Work("OTHER.BIN"), "other\n");
     HMENU menu = GetMenu(main_);
@@ -106,7 +106,7 @@ TEST_F(Jobs, WhileBusyTheJobCommandsAreGreyedAndDropsRefused) {
     EXPECT_STREQ(status, "");
 }
 
-TEST_F(Jobs, CancelGivesTheAbortedReportAndRemovesTheOutput) {
+TEST_F(WindowJobs, CancelGivesTheAbortedReportAndRemovesTheOutput) {
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 2));
     DuringJob([&] { EXPECT_TRUE(platform::automation::ClickButton(main_, IDC_CANCELBUTTON)); });
     Drop({Work("BIG.BIN")});
@@ -118,7 +118,7 @@ TEST_F(Jobs, CancelGivesTheAbortedReportAndRemovesTheOutput) {
     EXPECT_TRUE(IsWindow(main_));
 }
 
-TEST_F(Jobs, AnAbortedJobBesideItsInputRemovesNothingInTheCurrentDirectory) {
+TEST_F(WindowJobs, AnAbortedJobBesideItsInputRemovesNothingInTheCurrentDirectory) {
     std::filesystem::create_directory(dir_.File("in"));
     WriteFile(dir_.File("in/BIG.BIN"), RandomBytes(BIG_SIZE, 3));
     WriteFile(Work("BIG.uue"), "a file of the same name that is not the job's\n");
@@ -129,7 +129,7 @@ TEST_F(Jobs, AnAbortedJobBesideItsInputRemovesNothingInTheCurrentDirectory) {
     EXPECT_TRUE(Exists(Work("BIG.uue")));
 }
 
-TEST_F(Jobs, OutputGoesBesideTheInputAndTheDirectoryComesBack) {
+TEST_F(WindowJobs, OutputGoesBesideTheInputAndTheDirectoryComesBack) {
     std::filesystem::create_directory(dir_.File("in"));
     WriteFile(dir_.File("in/DATA.BIN"), RandomBytes(BIG_SIZE, 4));
     std::string during;
@@ -141,7 +141,7 @@ TEST_F(Jobs, OutputGoesBesideTheInputAndTheDirectoryComesBack) {
     EXPECT_FALSE(Exists(Work("DATA.uue")));
 }
 
-TEST_F(Jobs, ExitWhileBusyStopsTheJobAndClosesWithoutAReport) {
+TEST_F(WindowJobs, ExitWhileBusyStopsTheJobAndClosesWithoutAReport) {
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 5));
     DuringJob([&] { EXPECT_TRUE(platform::automation::ChooseMenuItem(main_, IDM_EXIT)); });
     ASSERT_TRUE(platform::automation::DropFiles(main_, {Work("BIG.BIN")}));
@@ -153,7 +153,7 @@ TEST_F(Jobs, ExitWhileBusyStopsTheJobAndClosesWithoutAReport) {
     EXPECT_FALSE(Exists(Work("BIG.uue")));
 }
 
-TEST_F(Jobs, CloseBoxWhileBusyWaitsForTheJobToStop) {
+TEST_F(WindowJobs, CloseBoxWhileBusyWaitsForTheJobToStop) {
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 6));
     DuringJob([&] {
         EXPECT_TRUE(platform::automation::CloseFromDesktop(main_));
@@ -167,7 +167,7 @@ TEST_F(Jobs, CloseBoxWhileBusyWaitsForTheJobToStop) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
-TEST_F(Jobs, EndOfSessionIsRefusedWhileBusyAndTheWindowClosesAfterTheJob) {
+TEST_F(WindowJobs, EndOfSessionIsRefusedWhileBusyAndTheWindowClosesAfterTheJob) {
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 7));
     DuringJob([&] { EXPECT_FALSE(platform::automation::QueryEndSession()); });
     ASSERT_TRUE(platform::automation::DropFiles(main_, {Work("BIG.BIN")}));
@@ -176,7 +176,7 @@ TEST_F(Jobs, EndOfSessionIsRefusedWhileBusyAndTheWindowClosesAfterTheJob) {
     EXPECT_FALSE(IsWindow(main_));
 }
 
-TEST_F(Jobs, MinimisedForTheJobAndRestoredAfterwards) {
+TEST_F(WindowJobs, MinimisedForTheJobAndRestoredAfterwards) {
     Configure({{"decodemethod", "180"}, {"minimizewhenrun", "1"}});
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 8));
     bool iconic = false;
@@ -186,14 +186,14 @@ TEST_F(Jobs, MinimisedForTheJobAndRestoredAfterwards) {
     EXPECT_FALSE(IsIconic(main_));
 }
 
-TEST_F(Jobs, StaysAnIconWhenAskedTo) {
+TEST_F(WindowJobs, StaysAnIconWhenAskedTo) {
     Configure({{"decodemethod", "180"}, {"minimizewhenrun", "1"}, {"stayiconwhendone", "1"}});
     WriteFile(Work("DATA.BIN"), RandomBytes(100, 9));
     Drop({Work("DATA.BIN")});
     EXPECT_TRUE(IsIconic(main_));
 }
 
-TEST_F(Jobs, EachFileOfAFailingSetIsReportedAfterItsOwnJob) {
+TEST_F(WindowJobs, EachFileOfAFailingSetIsReportedAfterItsOwnJob) {
     // No file format: every encode fails with -1, before it has taken its
     // method, so the report names the method the job state holds.
     Configure({{"decodemethod", "180"}, {"encodetype", "0"}});
@@ -214,7 +214,7 @@ TEST_F(Jobs, EachFileOfAFailingSetIsReportedAfterItsOwnJob) {
     EXPECT_EQ(boxes_[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
 }
 
-TEST_F(Jobs, CommandLineSetRunsWithoutReportsAndClosesTheProgram) {
+TEST_F(WindowJobs, CommandLineSetRunsWithoutReportsAndClosesTheProgram) {
     WriteFile(Work("ONE.BIN"), RandomBytes(200, 10));
     WriteFile(Work("TWO.BIN"), RandomBytes(200, 11));
     std::vector<std::string> names = ParseCommandLine({"-eu", "ONE.BIN", "TWO.BIN"});
@@ -229,7 +229,7 @@ TEST_F(Jobs, CommandLineSetRunsWithoutReportsAndClosesTheProgram) {
     EXPECT_NE(text.find("begin 644 TWO.BIN"), std::string::npos);
 }
 
-TEST_F(Jobs, AQueuedFileThatIsGoneEndsTheProgram) {
+TEST_F(WindowJobs, AQueuedFileThatIsGoneEndsTheProgram) {
     WriteFile(Work("TWO.BIN"), "2\n");
     Drop({Work("TWO.BIN"), Work("TWO.BIN")});
     boxes_.clear();
@@ -243,7 +243,7 @@ TEST_F(Jobs, AQueuedFileThatIsGoneEndsTheProgram) {
     EXPECT_FALSE(IsWindow(main_));
 }
 
-TEST_F(Jobs, DropWhileASetWaitsIsRefused) {
+TEST_F(WindowJobs, DropWhileASetWaitsIsRefused) {
     WriteFile(Work("ONE.BIN"), "1\n");
     ASSERT_TRUE(QueueAppend(Work("ONE.BIN").c_str()));
     ASSERT_TRUE(platform::automation::DropFiles(main_, {Work("ONE.BIN")}));
@@ -256,7 +256,7 @@ TEST_F(Jobs, DropWhileASetWaitsIsRefused) {
 
 // --- the open dialog ------------------------------------------------------------
 
-class OpenDialog : public Jobs {
+class WindowOpenDialog : public WindowJobs {
   protected:
     std::vector<FileDialogRequest> requests_;
     std::vector<FileDialogAnswer> answers_;
@@ -276,7 +276,7 @@ class OpenDialog : public Jobs {
     }
 };
 
-TEST_F(OpenDialog, EncodeOffersItsFiltersAndEncodesTheChosenFile) {
+TEST_F(WindowOpenDialog, EncodeOffersItsFiltersAndEncodesTheChosenFile) {
     WriteFile(Work("my data.bin"), RandomBytes(500, 12));
     Command(IDM_ENCODE, FileDialogAnswer::Choose({Work("my data.bin")}));
     ASSERT_GE(requests_.size(), 1u);
@@ -299,7 +299,7 @@ TEST_F(OpenDialog, EncodeOffersItsFiltersAndEncodesTheChosenFile) {
     EXPECT_EQ(Queue().count, 0);
 }
 
-TEST_F(OpenDialog, DecodeOffersTheEncodedFileFilters) {
+TEST_F(WindowOpenDialog, DecodeOffersTheEncodedFileFilters) {
     Command(IDM_DECODE, FileDialogAnswer::Cancel());
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].title, "Decode");
@@ -315,7 +315,7 @@ TEST_F(OpenDialog, DecodeOffersTheEncodedFileFilters) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(OpenDialog, SeveralChosenFilesRunAsASetInTheirOrder) {
+TEST_F(WindowOpenDialog, SeveralChosenFilesRunAsASetInTheirOrder) {
     Configure({{"decodemethod", "180"}, {"encodetype", "0"}});
     for (const char* name : {"C.BIN", "A.BIN", "B.BIN"}) {
         WriteFile(Work(name), name);
@@ -326,12 +326,12 @@ TEST_F(OpenDialog, SeveralChosenFilesRunAsASetInTheirOrder) {
                                                     "Could not Auto Encode B.BIN"}));
 }
 
-TEST_F(OpenDialog, ADialogErrorIsShownWithItsCode) {
+TEST_F(WindowOpenDialog, ADialogErrorIsShownWithItsCode) {
     Command(IDM_ENCODE, FileDialogAnswer::InvalidName("bad\x01name"));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"askuu(): Common Dialog Error 12290!"}));
 }
 
-TEST_F(OpenDialog, AChosenFileThatCannotBeReadIsTold) {
+TEST_F(WindowOpenDialog, AChosenFileThatCannotBeReadIsTold) {
     Command(IDM_ENCODE, FileDialogAnswer::Choose({Work("MISSING.BIN")}));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't Read " + Work("MISSING.BIN") + "."}));
     EXPECT_TRUE(IsWindow(main_));

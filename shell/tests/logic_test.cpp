@@ -22,7 +22,7 @@ using codec::Operation;
 using platform::automation::MessageBoxRequest;
 using platform::automation::ScopedMessageBoxHandler;
 
-class Logic : public ::testing::Test {
+class ShellLogic : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetSettings();
@@ -55,7 +55,7 @@ struct CommandLineCase {
     std::string outputOverride;
 };
 
-TEST_F(Logic, CommandLineOptionsAndNames) {
+TEST_F(ShellLogic, CommandLineOptionsAndNames) {
     const CommandLineCase cases[] = {
         // -eu -n and one name: UU whatever the configuration says, no
         // questions.
@@ -98,13 +98,13 @@ TEST_F(Logic, CommandLineOptionsAndNames) {
     }
 }
 
-TEST_F(Logic, JSetsTheJoinForThisRun) {
+TEST_F(ShellLogic, JSetsTheJoinForThisRun) {
     TheSettings().decodejoin = 0;
     ParseCommandLine({"-j", "A", "B"});
     EXPECT_EQ(TheSettings().decodejoin, 1);
 }
 
-TEST_F(Logic, AnOutputNameTooLongIsNotCut) {
+TEST_F(ShellLogic, AnOutputNameTooLongIsNotCut) {
     bool tooLong = false;
     std::string name(129, 'n');
     EXPECT_EQ(ParseCommandLine({"-o", name, "IN"}, &tooLong), (std::vector<std::string>{"IN"}));
@@ -126,7 +126,7 @@ struct MethodCase {
     CodeMethod method;  // codeMethod afterwards (it starts as XX)
 };
 
-TEST_F(Logic, MethodFromName) {
+TEST_F(ShellLogic, MethodFromName) {
     const MethodCase cases[] = {
         {METHOD_BY_NAME, Operation::None, false, "PICTURES.UUE", WM_DECODEFILE, CodeMethod::UU},
         {METHOD_BY_NAME, Operation::None, false, "a/b/x.uu", WM_DECODEFILE, CodeMethod::UU},
@@ -167,7 +167,7 @@ TEST_F(Logic, MethodFromName) {
 
 // --- the queue's limits -----------------------------------------------------------
 
-TEST_F(Logic, TheQueueTakes128NamesAndRefusesTheRest) {
+TEST_F(ShellLogic, TheQueueTakes128NamesAndRefusesTheRest) {
     std::vector<std::string> names;
     for (int i = 0; i < 131; ++i) {
         names.push_back("F" + std::to_string(i));
@@ -181,7 +181,7 @@ TEST_F(Logic, TheQueueTakes128NamesAndRefusesTheRest) {
     EXPECT_EQ(boxes_[0].caption, "Tressil");
 }
 
-TEST_F(Logic, ANameThatDoesNotFitIsLeftOutRatherThanCut) {
+TEST_F(ShellLogic, ANameThatDoesNotFitIsLeftOutRatherThanCut) {
     const std::string longName = "/" + std::string(128, 'd');
     EXPECT_EQ(QueueInputNames(nullptr, {"A", longName, "B"}), 1);
     EXPECT_EQ(Queue().count, 2);
@@ -203,7 +203,7 @@ struct ReportCase {
     UINT icon;
 };
 
-TEST_F(Logic, ReportTexts) {
+TEST_F(ShellLogic, ReportTexts) {
     const ReportCase cases[] = {
         {0, Operation::Encode, CodeMethod::UU, 1, false, "",
          "FILE.ZIP Successfully UU Encoded to\r\nFILE.uue", 0},
@@ -248,7 +248,7 @@ TEST_F(Logic, ReportTexts) {
     }
 }
 
-TEST_F(Logic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
+TEST_F(ShellLogic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
     shelltest::ScratchDir dir;
     shelltest::ScopedDirectory cwd(dir.path());
     shelltest::WriteFile("OUT.uue", "kept");
@@ -264,7 +264,7 @@ TEST_F(Logic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
     EXPECT_FALSE(shelltest::Exists("OUT.uue"));
 }
 
-TEST_F(Logic, AMenuJobIsAlwaysReported) {
+TEST_F(ShellLogic, AMenuJobIsAlwaysReported) {
     SetText(Job().inputPath, "IN.BIN");
     SetText(Job().outputPath, "IN.uue");
     EXPECT_FALSE(AfterJob(nullptr, 0, Operation::Encode));
@@ -273,7 +273,7 @@ TEST_F(Logic, AMenuJobIsAlwaysReported) {
     EXPECT_EQ(SetExitStatus(), EXIT_ALL_DONE);
 }
 
-TEST_F(Logic, TheWorstOutcomeOfACommandLineSetIsItsStatus) {
+TEST_F(ShellLogic, TheWorstOutcomeOfACommandLineSetIsItsStatus) {
     const std::vector<std::vector<ExitStatus>> sets = {
         {EXIT_ALL_DONE, EXIT_APPARENTLY, EXIT_ALL_DONE},
         {EXIT_APPARENTLY, EXIT_CHECKSUM_ERRORS},
@@ -289,7 +289,7 @@ TEST_F(Logic, TheWorstOutcomeOfACommandLineSetIsItsStatus) {
     }
 }
 
-TEST_F(Logic, AfterTheLastFileOfACommandLineSetTheProgramCloses) {
+TEST_F(ShellLogic, AfterTheLastFileOfACommandLineSetTheProgramCloses) {
     QueueAppend("A");
     QueueAppend("B");
     Job().forceEncode = true;
@@ -308,7 +308,7 @@ TEST_F(Logic, AfterTheLastFileOfACommandLineSetTheProgramCloses) {
     EXPECT_EQ(SetExitStatus(), EXIT_JOB_FAILED);
 }
 
-TEST_F(Logic, ADroppedSetReportsEachFileAndLeavesTheProgramOpen) {
+TEST_F(ShellLogic, ADroppedSetReportsEachFileAndLeavesTheProgramOpen) {
     QueueAppend("A");
     QueueAppend("B");
     Job().listMode = true;
@@ -325,7 +325,7 @@ TEST_F(Logic, ADroppedSetReportsEachFileAndLeavesTheProgramOpen) {
 
 // --- start-up checks ---------------------------------------------------------------
 
-TEST_F(Logic, AnOldHandleLibraryIsRefusedWithItsMessage) {
+TEST_F(ShellLogic, AnOldHandleLibraryIsRefusedWithItsMessage) {
     EXPECT_TRUE(CheckHandleLibrary(300));
     EXPECT_TRUE(boxes_.empty());
     EXPECT_FALSE(CheckHandleLibrary(299));

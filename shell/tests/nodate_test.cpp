@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(AboutBox, WithoutAReleaseDateShowsNoDate) {
+TEST(NoDateAboutBox, WithoutAReleaseDateShowsNoDate) {
     char module[PATH_TEXT_SIZE];
     ASSERT_GT(GetModuleFileName(nullptr, module, sizeof module), 0);
     ASSERT_EQ(SetProgramPaths(module), 0);

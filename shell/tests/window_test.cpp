@@ -3,6 +3,7 @@
 // the About box and the help window.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ struct LayoutCase {
     Placement status, bar, cancel;
 };
 
-TEST(Layout, FollowsTheRuleWithIntegerDivision) {
+TEST(MainLayout, FollowsTheRuleWithIntegerDivision) {
     const LayoutCase cases[] = {
         {{0, 0, 640, 240}, {0, 0, 640, 80}, {0, 180, 640, 60}, {240, 90, 160, 60}},
         {{0, 0, 7, 7}, {0, 0, 7, 2}, {0, 6, 7, 1}, {0, 0, 0, 0}},
@@ -152,9 +153,24 @@ struct OpenedBy {
     std::string expect;  // "open:<title>", "dialog:<caption>", "help:<key>"
 };
 
-class Commands : public ProgramWindow, public ::testing::WithParamInterface<OpenedBy> {};
+void PrintTo(const OpenedBy& c, std::ostream* out) {
+    *out << c.expect;
+}
 
-TEST_P(Commands, KeysAndMenusOpenWhatTheirCommandShows) {
+// A test name from what the command opens: letters and digits only.
+std::string CommandName(const ::testing::TestParamInfo<OpenedBy>& info) {
+    std::string name;
+    for (char ch : info.param.expect) {
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            name += ch;
+        }
+    }
+    return name + (info.param.systemMenu ? "FromTheSystemMenu" : "");
+}
+
+class MainCommands : public ProgramWindow, public ::testing::WithParamInterface<OpenedBy> {};
+
+TEST_P(MainCommands, KeysAndMenusOpenWhatTheirCommandShows) {
     const OpenedBy& c = GetParam();
     std::vector<std::string> opened;
     ScopedFileDialogHandler files([&](const FileDialogRequest& request) {
@@ -192,7 +208,7 @@ TEST_P(Commands, KeysAndMenusOpenWhatTheirCommandShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachCommand, Commands,
+    EachCommand, MainCommands,
     ::testing::Values(OpenedBy{VK_F2, 0, IDM_ENCODE, false, "open:Encode"},
                       OpenedBy{VK_F3, 0, IDM_DECODE, false, "open:Decode"},
                       OpenedBy{0, 0, SC_ENCODEFILE, true, "open:Encode"},
@@ -207,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenedBy{0, 0, IDM_HELPCOMMANDS, false, "help:Commands"},
                       OpenedBy{0, 0, IDM_HELPPROCEDURES, false, "help:Procedures"},
                       OpenedBy{0, 0, IDM_HELPCANTENCODE, false, "help:cannot encode"},
-                      OpenedBy{0, 0, IDM_HELPCANTDECODE, false, "help:cannot decode"}));
+                      OpenedBy{0, 0, IDM_HELPCANTDECODE, false, "help:cannot decode"}),
+    CommandName);
 
 TEST_F(ProgramWindow, F10ClosesTheWindowAndEndsTheLoop) {
     ASSERT_TRUE(platform::automation::PressKey(main_, VK_F10));
@@ -392,7 +409,7 @@ TEST_F(ProgramWindow, ClosingTheWindowClosesTheHelpWindow) {
     EXPECT_FALSE(platform::help::CurrentHelpView().open);
 }
 
-TEST(HelpFile, HoldsATopicForEveryKeyAndAnIndex) {
+TEST(ProgramHelpFile, HoldsATopicForEveryKeyAndAnIndex) {
     std::vector<std::string> topics =
         platform::help::HelpTopics((std::string(TRESSIL_BIN_DIR) + "/TRESSIL.HLP").c_str());
     ASSERT_FALSE(topics.empty());
