@@ -80,17 +80,17 @@ class DecodeErrorDialog : public DialogsTest, public ::testing::WithParamInterfa
 
 TEST_P(DecodeErrorDialog, Answers) {
     std::string shown;
-    const int answer = Run([] { return AskAboutLine(nullptr, "Input File: x\r\nLine 3: bad"); },
-                           [&](HWND dialog) {
-                               shown = Text(dialog, IDC_LINE_PROBLEM);
-                               if (GetParam().button > 0) {
-                                   automation::ClickButton(dialog, GetParam().button);
-                               } else {
-                                   automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN
-                                                                                        : VK_ESCAPE);
-                               }
-                           },
-                           "invalid data");
+    const int answer =
+        Run([] { return AskAboutLine(nullptr, "Input File: x\r\nLine 3: bad"); },
+            [&](HWND dialog) {
+                shown = Text(dialog, IDC_LINE_PROBLEM);
+                if (GetParam().button > 0) {
+                    automation::ClickButton(dialog, GetParam().button);
+                } else {
+                    automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN : VK_ESCAPE);
+                }
+            },
+            "invalid data");
     EXPECT_EQ(answer, GetParam().answer);
     EXPECT_EQ(shown, "Input File: x\r\nLine 3: bad");
     EXPECT_EQ(caption_, "Decode Error");
@@ -113,32 +113,33 @@ class RetryDialog : public DialogsTest, public ::testing::WithParamInterface<Pre
 TEST_P(RetryDialog, Answers) {
     std::string reason;
     std::vector<std::string> rows;
-    const int answer = Run(
-        [] { return AskRetryFormat(nullptr, "Unable to Determine File Format for x."); },
-        [&](HWND dialog) {
-            reason = Text(dialog, IDC_RETRY_REASON);
-            HWND list = GetDlgItem(dialog, IDC_RETRY_FORMATS);
-            const int count = static_cast<int>(SendMessage(list, CB_GETCOUNT, 0, 0));
-            for (int i = 0; i < count; ++i) {
-                char row[64] = "";
-                SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
-                rows.push_back(row);
-            }
-            if (GetParam().button == IDOK) {
-                // Choose SimTel in the list, then Retry Decode.
+    const int answer =
+        Run([] { return AskRetryFormat(nullptr, "Unable to Determine File Format for x."); },
+            [&](HWND dialog) {
+                reason = Text(dialog, IDC_RETRY_REASON);
+                HWND list = GetDlgItem(dialog, IDC_RETRY_FORMATS);
+                const int count = static_cast<int>(SendMessage(list, CB_GETCOUNT, 0, 0));
                 for (int i = 0; i < count; ++i) {
-                    if (rows[static_cast<size_t>(i)] == "SimTel") {
-                        SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                    char row[64] = "";
+                    SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(row));
+                    rows.push_back(row);
+                }
+                if (GetParam().button == IDOK) {
+                    // Choose SimTel in the list, then Retry Decode.
+                    for (int i = 0; i < count; ++i) {
+                        if (rows[static_cast<size_t>(i)] == "SimTel") {
+                            SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                        }
                     }
                 }
-            }
-            if (GetParam().button > 0) {
-                automation::ClickButton(dialog, GetParam().button);
-            } else {
-                automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN : VK_ESCAPE);
-            }
-        },
-        "unknown multipart");
+                if (GetParam().button > 0) {
+                    automation::ClickButton(dialog, GetParam().button);
+                } else {
+                    automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN : VK_ESCAPE);
+                }
+            },
+            "unknown multipart");
     EXPECT_EQ(answer, GetParam().answer);
     EXPECT_EQ(reason, "Unable to Determine File Format for x.");
     EXPECT_EQ(caption_, "Retry Decoding");
@@ -152,24 +153,26 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RetryDialog,
                                            Press{"TryAll", IDC_TRYALLFORMATS, 1},
                                            Press{"Abort", IDCANCEL, 0}, Press{"Enter", 0, 0},
                                            Press{"Escape", -1, 0}),
-                         [](const ::testing::TestParamInfo<Press>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Press>& info) {
+                             return info.param.name;
+                         });
 
 class WhichCodeDialog : public DialogsTest, public ::testing::WithParamInterface<Press> {};
 
 TEST_P(WhichCodeDialog, Answers) {
     SetText(Job().inputPath, "PICTURE.GIF");
     std::string question;
-    const int answer = Run([] { return AskEncodeOrDecode(nullptr); },
-                           [&](HWND dialog) {
-                               question = Text(dialog, IDC_WHICHCODE_QUESTION);
-                               if (GetParam().button > 0) {
-                                   automation::ClickButton(dialog, GetParam().button);
-                               } else {
-                                   automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN
-                                                                                        : VK_ESCAPE);
-                               }
-                           },
-                           "ask encode");
+    const int answer =
+        Run([] { return AskEncodeOrDecode(nullptr); },
+            [&](HWND dialog) {
+                question = Text(dialog, IDC_WHICHCODE_QUESTION);
+                if (GetParam().button > 0) {
+                    automation::ClickButton(dialog, GetParam().button);
+                } else {
+                    automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN : VK_ESCAPE);
+                }
+            },
+            "ask encode");
     EXPECT_EQ(answer, GetParam().answer);
     EXPECT_EQ(caption_, "Encode or Decode?");
     EXPECT_EQ(question,
@@ -182,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Buttons, WhichCodeDialog,
                          ::testing::Values(Press{"Encode", IDC_CHOOSEENCODE, 7},
                                            Press{"Decode", IDC_CHOOSEDECODE, 6},
                                            Press{"Cancel", IDCANCEL, 2}, Press{"Enter", 0, 7}),
-                         [](const ::testing::TestParamInfo<Press>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Press>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(DialogsTest, ChecksumDetailsListEveryDifference) {
     SetText(Job().inputPath, "POSTING.UUE");
