@@ -540,7 +540,15 @@ void DecodeRun::PrepareHeader() {
         // MakeOutFile never replaces a file that is open here: a name that
         // is the input's own gets a numbered name beside it.
         SetText(current.path, name_);
-    } else if (MakeTempPath(current.path) < 0) {
+    } else {
+        // A part met again after a new posting was found in its place: the
+        // file of its first copy is not needed any more.
+        if (current.path[0] != '\0') {
+            RemoveFile(current.path);
+            current.path[0] = '\0';
+        }
+    }
+    if (!single && MakeTempPath(current.path) < 0) {
         ShowMessage(owner_, ERROR_BOX, "Can't Create Temporary File for Part %d.", c_.headerPart);
         SetDecodeState(c_, CRITICALERROR);
         return;

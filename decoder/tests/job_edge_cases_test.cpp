@@ -382,6 +382,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "Inconsistent # of Total Parts\r\nfor Part 2: Expected 3, Got 4."}),
     [](const ::testing::TestParamInfo<Inconsistency>& info) { return info.param.name; });
 
+TEST_F(JobEdges, APartMetAgainAfterANewPostingLeavesNoFile) {
+    const std::vector<std::string> p = UuParts("x.zip", decoder_test::RandomBytes(2000, 9), 2);
+    // Part 1, then a header of part 2 whose separator never comes before
+    // another posting starts with part 1 again, which is then cut short.
+    const std::string input = "Subject: x.zip (1/2)\n\n" + std::string(ALT_SEPARATOR) + p[0] +
+                              "\n-- \n\nSubject: x.zip (2/2)\n\nSubject: x.zip (1/2)\n\n" +
+                              ALT_SEPARATOR + p[0] + "\n";
+    EXPECT_EQ(DecodeText("in.txt", input), -2);
+    EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
+}
+
 TEST_F(JobEdges, MissingPartsAreListedAndNoOutputIsMade) {
     const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(5000, 9), 5);
     ASSERT_EQ(DecodeText("in.txt",
