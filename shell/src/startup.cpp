@@ -213,8 +213,8 @@ int RunMessageLoop(HWND main, HACCEL accelerators) {
     return quitCode;
 }
 
-int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::string>& arguments,
-                int show) {
+HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status) {
+    *status = EXIT_STARTUP_FAILED;
     // 1. The paths of the configuration and the help file, beside the program.
     char module[PATH_TEXT_SIZE];
     if (GetModuleFileName(instance, module, sizeof module) == 0 || SetProgramPaths(module) < 0) {
@@ -224,7 +224,7 @@ int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::s
                     "%s cannot find its own directory (its path must fit %d characters).\r\n"
                     "Please re-install %s or\r\n%s",
                     PRODUCT_NAME, PATH_TEXT_SIZE - 1, PRODUCT_NAME, SUPPORT_LINE);
-        return EXIT_STARTUP_FAILED;
+        return nullptr;
     }
     Program().instance = instance;
     // 2. The colours.
@@ -232,7 +232,7 @@ int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::s
     // 3. The class (every process here is a first copy) and the bar's library.
     if (previous == nullptr) {
         if (!RegisterMainClass(instance)) {
-            return EXIT_STARTUP_FAILED;
+            return nullptr;
         }
         LoadProgressBarLibrary();
     }
@@ -240,17 +240,38 @@ int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::s
     // 4. The window, its children, and the settings.
     HWND main = CreateMainWindow(instance, show);
     if (main == nullptr) {
-        return EndStartup(nullptr, instance);
+        EndStartup(nullptr, instance);
+        return nullptr;
     }
     LoadSettings();
     // 5, 6. The handle library and the help file.
     if (!CheckHandleLibrary(HandleLibraryVersion()) || !CheckHelpFile()) {
-        return EndStartup(main, instance);
+        EndStartup(main, instance);
+        return nullptr;
     }
     // 7. An empty queue and no output name.
     QueueClear();
     Job().outputOverride[0] = '\0';
     ResetExitStatus();
+    *status = EXIT_ALL_DONE;
+    return main;
+}
+
+int RunProgram(HWND main, HINSTANCE instance) {
+    // 9. The message loop.
+    const int status = RunMessageLoop(main, MainWindow().accelerators);
+    // 10. The class goes with the run.
+    UnregisterMainClass(instance);
+    return status;
+}
+
+int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::string>& arguments,
+                int show) {
+    int status = EXIT_STARTUP_FAILED;
+    HWND main = StartProgram(instance, previous, show, &status);
+    if (main == nullptr) {
+        return status;
+    }
     // 8. The command line.
     bool overrideTooLong = false;
     std::vector<std::string> names = ParseCommandLine(arguments, &overrideTooLong);
@@ -277,9 +298,5 @@ int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::s
         // Every name was left out: nothing to do.
         DestroyWindow(main);
     }
-    // 9. The message loop.
-    const int status = RunMessageLoop(main, MainWindow().accelerators);
-    // 10. The class goes with the run.
-    UnregisterMainClass(instance);
-    return status;
+    return RunProgram(main, instance);
 }

@@ -14,6 +14,15 @@ inline constexpr char SUPPORT_LINE[] = "ask the Tressil project for help.";
 int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::string>& arguments,
                 int show);
 
+// Start-up up to the command line: the paths, the colours, the class, the
+// window and its children, the settings, the library and help file checks,
+// an empty queue. Returns the main window, or NULL after a failure (its
+// message shown and what was made taken down) with `status` set to
+// EXIT_STARTUP_FAILED.
+HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status);
+// The message loop, then the end of the run; returns the exit status.
+int RunProgram(HWND main, HINSTANCE instance);
+
 // The start-up checks. Each shows its message and answers false when the
 // program cannot run: KAVRIL3 older than version 300, a missing help file.
 bool CheckHandleLibrary(int version);
