@@ -390,6 +390,9 @@ void RunJob(HWND main, Operation operation, int input, bool ask) {
     // inputPath while the job runs.
     char givenName[PATH_TEXT_SIZE];
     SetText(givenName, job.inputPath);
+    // The report of a failed job removes the output the job named: never one
+    // that an earlier job left in this field.
+    job.outputPath[0] = '\0';
     SetBusy(main, true);
     const int16_t handle = static_cast<int16_t>(input);
     const int16_t result = operation == Operation::Encode ? RunEncodeJob(main, handle, ask)

@@ -176,6 +176,19 @@ TEST_F(WindowJobs, EndOfSessionIsRefusedWhileBusyAndTheWindowClosesAfterTheJob) 
     EXPECT_FALSE(IsWindow(main_));
 }
 
+TEST_F(WindowJobs, AfterAnEndOfSessionThatDidNotHappenTheNextJobRunsAndThenTheWindowCloses) {
+    // This program agreed; another one refused, so the session goes on.
+    ASSERT_TRUE(platform::automation::QueryEndSession());
+    WriteFile(Work("DATA.BIN"), RandomBytes(BIG_SIZE, 12));
+    ASSERT_TRUE(platform::automation::DropFiles(main_, {Work("DATA.BIN")}));
+    PumpUntil([&] { return quit(); });
+    EXPECT_FALSE(IsWindow(main_));
+    // The job ran to its end, without a report.
+    EXPECT_TRUE(ReadFile(Work("DATA.uue")).starts_with("begin 644 DATA.BIN"));
+    EXPECT_NE(ReadFile(Work("DATA.uue")).find("\r\nend\r\n"), std::string::npos);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
 TEST_F(WindowJobs, MinimisedForTheJobAndRestoredAfterwards) {
     Configure({{"decodemethod", "180"}, {"minimizewhenrun", "1"}});
     WriteFile(Work("BIG.BIN"), RandomBytes(BIG_SIZE, 8));
@@ -212,6 +225,19 @@ TEST_F(WindowJobs, EachFileOfAFailingSetIsReportedAfterItsOwnJob) {
     // The first report comes while the second file still waits.
     EXPECT_EQ(waiting, (std::vector<int>{1, 0}));
     EXPECT_EQ(boxes_[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
+}
+
+TEST_F(WindowJobs, AFailureBeforeAnyOutputRemovesNoEarlierOutput) {
+    WriteFile(Work("ONE.BIN"), RandomBytes(500, 13));
+    Drop({Work("ONE.BIN")});
+    ASSERT_TRUE(Exists(Work("ONE.uue")));
+    // The next job fails before it names an output of its own.
+    Configure({{"decodemethod", "180"}, {"encodetype", "0"}});
+    WriteFile(Work("TWO.BIN"), "2\n");
+    Drop({Work("TWO.BIN")});
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "Could not UU Encode TWO.BIN");
+    EXPECT_TRUE(Exists(Work("ONE.uue")));
 }
 
 TEST_F(WindowJobs, CommandLineSetRunsWithoutReportsAndClosesTheProgram) {
