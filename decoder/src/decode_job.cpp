@@ -36,6 +36,8 @@ constexpr int16_t CHOICE_SKIP = IDC_SKIPLINE;
 constexpr int16_t CHOICE_DECODE = IDC_DECODELINE;
 constexpr int16_t CHOICE_DECODE_ALL = IDC_DECODEALLLINES;
 constexpr int16_t CHOICE_SKIP_ALL = IDC_SKIPALLLINES;
+// Data lines between two runs of the message pump.
+constexpr uint32_t PUMP_LINES = 32;
 
 // How an attempt's loop ended.
 enum class LoopEnd {
@@ -123,6 +125,7 @@ class DecodeRun {
     // Parts decoded in ascending order so far.
     int16_t lastPartOpened_ = 0;
     bool partsOutOfOrder_ = false;
+    uint32_t dataLines_ = 0;
 };
 
 int16_t DecodeRun::Run() {
@@ -750,7 +753,12 @@ void DecodeRun::DecodeDataLine() {
             SetDecodeState(c_, CRITICALERROR);
         }
     }
-    ProcessPendingMessages(4);
+    // The pump costs more than a line's decoding: it runs after every
+    // PUMP_LINES data lines (and after every line of the searching states),
+    // which keeps the window and the Cancel button live all the same.
+    if (++dataLines_ % PUMP_LINES == 0) {
+        ProcessPendingMessages(4);
+    }
 }
 
 void DecodeRun::PrepareTrailer() {

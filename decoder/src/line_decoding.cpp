@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
@@ -71,42 +72,126 @@ struct Decoding {
     uint16_t fileSum;
 };
 
-void DecodeWholeGroups(Decoding& d, const GroupTables& tables, uint8_t* out) {
-    const unsigned char* const first = d.text + d.p;
-    const unsigned char* s = first;
-    const unsigned char* const last = first + 4 * (d.n / 3);
-    uint8_t* o = out + d.stored;
-    uint16_t sectionSum = d.sectionSum;
-    uint16_t fileSum = d.fileSum;
-    for (; s != last; s += 4, o += 3) {
-        const uint32_t c0 = s[0];
-        const uint32_t c1 = s[1];
-        const uint32_t c2 = s[2];
-        const uint32_t c3 = s[3];
-        // Stepped before the check, kept only when the group is whole.
-        const uint16_t nextSection =
-            StepByte(c3, StepByte(c2, StepByte(c1, StepByte(c0, sectionSum))));
+// One sum -r step with a byte already widened to a word in memory: a rotate
+// and an add that takes its operand from memory.
+inline void StepWord(uint16_t& sum, const uint16_t& word) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("rorw $1, %w0\n\taddw %1, %w0" : "+r"(sum) : "m"(word) : "cc");
+#else
+    sum = static_cast<uint16_t>(static_cast<uint16_t>(sum >> 1 | sum << 15) + word);
+#endif
+}
+
+// sum -r over `count` bytes, two instructions a byte: sixteen bytes at a time
+// are widened to words, and the chain steps with each word from memory. A
+// rest of fewer than sixteen bytes is taken from the last sixteen bytes of
+// the run (read again, stepped only where they are new).
+uint16_t SumRun(const unsigned char* data, int count, uint16_t sum) {
+#if defined(__SSE2__)
+    if (count >= 16) {
+        alignas(16) uint16_t words[16];
+        const __m128i zero = _mm_setzero_si128();
+        auto widen = [&](const unsigned char* at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_unpacklo_epi8(bytes, zero));
+            _mm_store_si128(reinterpret_cast<__m128i*>(words + 8), _mm_unpackhi_epi8(bytes, zero));
+        };
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            widen(data + i);
+#pragma GCC unroll 16
+            for (int k = 0; k < 16; ++k) {
+                StepWord(sum, words[k]);
+            }
+        }
+        const int rest = count - i;
+        if (rest > 0) {
+            widen(data + count - 16);
+            switch (rest) {
+                // Each case steps one word and falls through to the next.
+                case 15:
+                    StepWord(sum, words[1]);
+                    [[fallthrough]];
+                case 14:
+                    StepWord(sum, words[2]);
+                    [[fallthrough]];
+                case 13:
+                    StepWord(sum, words[3]);
+                    [[fallthrough]];
+                case 12:
+                    StepWord(sum, words[4]);
+                    [[fallthrough]];
+                case 11:
+                    StepWord(sum, words[5]);
+                    [[fallthrough]];
+                case 10:
+                    StepWord(sum, words[6]);
+                    [[fallthrough]];
+                case 9:
+                    StepWord(sum, words[7]);
+                    [[fallthrough]];
+                case 8:
+                    StepWord(sum, words[8]);
+                    [[fallthrough]];
+                case 7:
+                    StepWord(sum, words[9]);
+                    [[fallthrough]];
+                case 6:
+                    StepWord(sum, words[10]);
+                    [[fallthrough]];
+                case 5:
+                    StepWord(sum, words[11]);
+                    [[fallthrough]];
+                case 4:
+                    StepWord(sum, words[12]);
+                    [[fallthrough]];
+                case 3:
+                    StepWord(sum, words[13]);
+                    [[fallthrough]];
+                case 2:
+                    StepWord(sum, words[14]);
+                    [[fallthrough]];
+                default:
+                    StepWord(sum, words[15]);
+            }
+        }
+        return sum;
+    }
+#endif
+    for (int i = 0; i < count; ++i) {
+        sum = StepByte(data[i], sum);
+    }
+    return sum;
+}
+
+// Decodes whole groups of four valid characters into three bytes each, up to
+// `groups` of them, and answers how many; the first group that holds
+// anything else ends the run. Each group's bytes are stored with one
+// four-byte write (the fourth byte is overwritten by the next group, or lies
+// in the output buffer's spare room behind the line's bytes).
+int DecodeGroups(const unsigned char* s, int groups, const GroupTables& tables, uint8_t* o) {
+    int g = 0;
+    for (; g < groups; ++g, s += 4, o += 3) {
         const uint32_t bits =
-            tables.at[0][c0] | tables.at[1][c1] | tables.at[2][c2] | tables.at[3][c3];
+            tables.at[0][s[0]] | tables.at[1][s[1]] | tables.at[2][s[2]] | tables.at[3][s[3]];
         if (bits & GROUP_REJECT) {
             break;
         }
-        sectionSum = nextSection;
-        // Four six-bit values make 24 bits: the top byte is the first byte.
-        const uint32_t b0 = bits >> 16;
-        const uint32_t b1 = (bits >> 8) & 0xFF;
-        const uint32_t b2 = bits & 0xFF;
-        fileSum = StepByte(b2, StepByte(b1, StepByte(b0, fileSum)));
-        o[0] = static_cast<uint8_t>(b0);
-        o[1] = static_cast<uint8_t>(b1);
-        o[2] = static_cast<uint8_t>(b2);
+        const uint32_t bytes = __builtin_bswap32(bits << 8);
+        std::memcpy(o, &bytes, 4);
     }
-    const int groups = static_cast<int>(s - first) / 4;
+    return g;
+}
+
+// The whole groups at d.p, with the sums of their characters and bytes,
+// which are then exactly what the character rules would have stepped.
+void DecodeWholeGroups(Decoding& d, const GroupTables& tables, uint8_t* out) {
+    const int groups = DecodeGroups(d.text + d.p, d.n / 3, tables, out + d.stored);
+    d.sectionSum = SumRun(d.text + d.p, 4 * groups, d.sectionSum);
+    d.fileSum = SumRun(out + d.stored, 3 * groups, d.fileSum);
     d.p += 4 * groups;
     d.n -= 3 * groups;
     d.stored += 3 * groups;
-    d.sectionSum = sectionSum;
-    d.fileSum = fileSum;
 }
 
 // The character rules, from the group at d.p to the end of the data. With

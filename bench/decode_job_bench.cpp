@@ -1,0 +1,44 @@
+// The decode job on one input file, as the program runs it without a main
+// window and with no one to ask: decode_job_bench INPUT, in the directory
+// that is to receive the decoded file (the name the input carries), with the
+// method found from the data. Prints the result, the time the job took and
+// the input's throughput. bench/decode_vs_peers.sh runs it beside the peers.
+#include <chrono>
+#include <cstdio>
+
+#include "decoder/decode_job.h"
+#include "kavril3.h"
+#include "platform/user.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/settings.h"
+
+int main(int argc, char** argv) {
+    InitProgram(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: decode_job_bench INPUT\n");
+        return 2;
+    }
+    ResetSettings();
+    ResetJobState();
+    Settings& settings = TheSettings();
+    settings.usedefaultnames = 1;
+    settings.overwriteexisting = 1;
+    settings.decodemethod = METHOD_BY_DATA;
+    JobState& job = Job();
+    job.operation = codec::Operation::Decode;
+    job.codeMethod = codec::CodeMethod::Auto;
+    SetText(job.inputPath, argv[1]);
+    const int16_t input = KVLOPEN(argv[1], OF_READ, 12);
+    if (input < 0) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    const LONG size = FileSizeOfHandle(input);
+    const auto start = std::chrono::steady_clock::now();
+    const int16_t result = decoder::DecodeJob(nullptr, input, false);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("result %d, %s, %.3f s, %.1f MB/s of input\n", result, job.outputPath, seconds,
+                static_cast<double>(size) / seconds / 1e6);
+    return result == 0 ? 0 : 1;
+}
