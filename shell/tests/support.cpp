@@ -168,6 +168,12 @@ ProgramCopy::Run ProgramCopy::Start(const std::vector<std::string>& arguments) c
         }
         variables.push_back(variable);
     }
+    // A sanitizer build of the program reports leaks of the system's
+    // libraries unless told which are not ours.
+    if (std::getenv("LSAN_OPTIONS") == nullptr) {
+        variables.push_back(std::string("LSAN_OPTIONS=suppressions=") + TRESSIL_SOURCE_DIR +
+                            "/scripts/lsan.supp:print_suppressions=0");
+    }
     std::vector<char*> envp;
     for (std::string& variable : variables) {
         envp.push_back(variable.data());
