@@ -1,10 +1,13 @@
 // The decode job on one input file, as the program runs it without a main
-// window and with no one to ask: decode_job_bench INPUT, in the directory
+// window and with no one to ask: decode_job_bench INPUT [DECODEMETHOD], in
+// the directory
 // that is to receive the decoded file (the name the input carries), with the
-// method found from the data. Prints the result, the time the job took and
+// method found from the data unless the decodemethod setting (180 to 185) is
+// given. Prints the result, the time the job took and
 // the input's throughput. bench/decode_vs_peers.sh runs it beside the peers.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "decoder/decode_job.h"
 #include "kavril3.h"
@@ -14,8 +17,8 @@
 
 int main(int argc, char** argv) {
     InitProgram(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: decode_job_bench INPUT\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: decode_job_bench INPUT [DECODEMETHOD]\n");
         return 2;
     }
     ResetSettings();
@@ -23,10 +26,13 @@ int main(int argc, char** argv) {
     Settings& settings = TheSettings();
     settings.usedefaultnames = 1;
     settings.overwriteexisting = 1;
-    settings.decodemethod = METHOD_BY_DATA;
+    settings.decodemethod = argc == 3 ? static_cast<int16_t>(std::atoi(argv[2])) : METHOD_BY_DATA;
     JobState& job = Job();
     job.operation = codec::Operation::Decode;
-    job.codeMethod = codec::CodeMethod::Auto;
+    job.codeMethod =
+        settings.decodemethod >= METHOD_UU && settings.decodemethod <= METHOD_BINHEX
+            ? static_cast<codec::CodeMethod>(settings.decodemethod - METHOD_BUTTON_OFFSET)
+            : codec::CodeMethod::Auto;
     SetText(job.inputPath, argv[1]);
     const int16_t input = KVLOPEN(argv[1], OF_READ, 12);
     if (input < 0) {

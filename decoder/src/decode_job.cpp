@@ -36,6 +36,8 @@ constexpr int16_t CHOICE_SKIP = IDC_SKIPLINE;
 constexpr int16_t CHOICE_DECODE = IDC_DECODELINE;
 constexpr int16_t CHOICE_DECODE_ALL = IDC_DECODEALLLINES;
 constexpr int16_t CHOICE_SKIP_ALL = IDC_SKIPALLLINES;
+// Steps in a row on one line, without reading, that any input needs at most.
+constexpr int STEPS_IN_PLACE_MAX = 64;
 // Data lines between two runs of the message pump.
 constexpr uint32_t PUMP_LINES = 32;
 
@@ -126,6 +128,7 @@ class DecodeRun {
     int16_t lastPartOpened_ = 0;
     bool partsOutOfOrder_ = false;
     uint32_t dataLines_ = 0;
+    int stepsInPlace_ = 0;
 };
 
 int16_t DecodeRun::Run() {
@@ -200,7 +203,16 @@ LoopEnd DecodeRun::RunLoop() {
             ReadLine();
         }
         c_.readNext = true;
+        const int32_t before = c_.bytesRead;
         Step();
+        // Steps that keep their line hand it to a step that reads on; should
+        // an input make two of them hand one line back and forth, the line
+        // is taken as handled after a while, so that every job ends.
+        stepsInPlace_ = c_.bytesRead == before && !c_.readNext ? stepsInPlace_ + 1 : 0;
+        if (stepsInPlace_ > STEPS_IN_PLACE_MAX) {
+            c_.readNext = true;
+            stepsInPlace_ = 0;
+        }
         if (restart_) {
             return LoopEnd::RESTART;
         }
@@ -631,7 +643,9 @@ void DecodeRun::DecodeLines() {
             } else if (IsSingleFile()) {
                 SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
             } else if (Job().fileFormat == codec::FORMAT_TRESSIL) {
-                c_.readNext = false;
+                // After an end line the buffer holds the line behind it; a
+                // blank line that ends MIME data is itself consumed.
+                c_.readNext = Job().codeMethod == CodeMethod::MIME;
                 SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
             } else {
                 SetDecodeState(c_, LOOKFORPARTCHECKSUM);

@@ -500,6 +500,18 @@ TEST_F(JobEdges, ATrailerThatEndsTheInputIsNoHeader) {
     EXPECT_EQ(Read("x.bin").size(), 2000u);
 }
 
+TEST_F(JobEdges, ABlankLineEndingMimeDataInATressilPostingEnds) {
+    // With the method fixed to MIME, the blank line behind the data is the end
+    // of data; it is consumed, not handed back and forth for ever.
+    TheSettings().decodemethod = METHOD_MIME;
+    EXPECT_EQ(DecodeText("in.txt",
+                         "section 1/1   file x.bin   [ Tressil v2.3 ]\n\nYWJj\n\nmore text\n"
+                         "section 1/1   file x.bin   [ Tressil v2.3 ]\n"),
+              0);
+    // No begin line named the file: it takes the name of a name not known.
+    EXPECT_EQ(Read(Job().outputPath), "abc");
+}
+
 TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
     const std::string bytes = decoder_test::RandomBytes(400, 14);
     const std::string text = UuFile("in.txt", bytes);
