@@ -281,4 +281,14 @@ TEST(ConsoleExitStatus, DecodeInSpiteOfInvalidLinesHasItsOwnStatus) {
     EXPECT_TRUE(Exists(program.Work("DATA.BIN")));
 }
 
+TEST(ConsoleProgram, IsBoundToBothLibrariesWhenLoaded) {
+    std::string dynamic;
+    ASSERT_EQ(
+        shelltest::Shell("readelf -d '" + std::string(TRESSIL_BIN_DIR) + "/tressil'", &dynamic), 0);
+    EXPECT_TRUE(Contains(dynamic, "(NEEDED)             Shared library: [libkavril3.so]"))
+        << dynamic;
+    EXPECT_TRUE(Contains(dynamic, "(NEEDED)             Shared library: [libvoltan.so]"))
+        << dynamic;
+}
+
 }  // namespace
