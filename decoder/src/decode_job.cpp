@@ -1027,6 +1027,10 @@ bool DecodeRun::DecideOutcome() {
             if (c_.result != 0) {
                 RemovePartFiles();
             } else {
+                if (!IsSingleFile()) {
+                    // Parts numbered beyond the total were never joined.
+                    RemovePartFiles();
+                }
                 c_.fileSizeActual = FileSizeOfName(job.outputPath);
                 if (partsOutOfOrder_) {
                     RecomputeFileSum();

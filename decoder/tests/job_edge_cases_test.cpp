@@ -393,6 +393,15 @@ TEST_F(JobEdges, APartMetAgainAfterANewPostingLeavesNoFile) {
     EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
 }
 
+TEST_F(JobEdges, APartBeyondTheTotalLeavesNoFile) {
+    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(900, 9), 1);
+    // Part 2 of a posting of one part: decoded, never joined, and removed.
+    const std::string input = SimTelPart(1, 1, p[0]) + SimTelPart(2, 1, "#86)C\n");
+    ASSERT_EQ(DecodeText("in.txt", input), 0);
+    EXPECT_EQ(Read("x.bin").size(), 900u);
+    EXPECT_EQ((std::vector<std::string>{"in.txt", "x.bin"}), Files());
+}
+
 TEST_F(JobEdges, MissingPartsAreListedAndNoOutputIsMade) {
     const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(5000, 9), 5);
     ASSERT_EQ(DecodeText("in.txt",
