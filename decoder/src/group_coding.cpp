@@ -1,0 +1,352 @@
+// Six-bit groups many at a time: table lookups, and SSSE3 shuffles.
+//
+// The shuffle coder classifies a character by its two nibbles: the high
+// nibble names a class (the set of low nibbles that the alphabet holds beside
+// it), and the character is refused when the class refuses its low nibble.
+// Its value is the character plus an amount that depends on its high nibble
+// (and, for BinHex, whose alphabet skips "7", "O", "W" and "g", on the low
+// nibble's top bit as well); one character per alphabet may differ from its
+// neighbours by a fixed amount more. The tables are made from the decode
+// tables of the codec at compile time, so they cannot drift from them.
+#include "decoder/group_coding.h"
+
+#include <array>
+#include <cstring>
+
+#include "codec/alphabets.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define TRESSIL_HAVE_SSSE3_CODER 1
+#endif
+
+namespace decoder {
+namespace {
+
+using codec::DecodeTableData;
+
+// What the alphabets hold here: the codec's table less the MIME pad.
+constexpr int GroupValue(const DecodeTableData& table, bool padRefused, int c) {
+    if (padRefused && c == '=') {
+        return -1;
+    }
+    return table[static_cast<size_t>(c)];
+}
+
+// --- Table lookups -----------------------------------------------------------
+
+// Entry k of a character: its value shifted into place for position k of a
+// group, or REFUSED.
+constexpr uint32_t REFUSED = 0x80000000u;
+
+using PositionTables = std::array<std::array<uint32_t, 256>, 4>;
+
+constexpr PositionTables MakePositionTables(const DecodeTableData& table, bool padRefused) {
+    PositionTables tables{};
+    for (size_t position = 0; position < 4; ++position) {
+        for (int c = 0; c < 256; ++c) {
+            const int value = GroupValue(table, padRefused, c);
+            tables[position][static_cast<size_t>(c)] =
+                value < 0 ? REFUSED : static_cast<uint32_t>(value) << (18 - 6 * position);
+        }
+    }
+    return tables;
+}
+
+alignas(64) constexpr PositionTables UU_POSITIONS = MakePositionTables(codec::UU_DECODE, false);
+alignas(64) constexpr PositionTables XX_POSITIONS = MakePositionTables(codec::XX_DECODE, false);
+alignas(64) constexpr PositionTables MIME_POSITIONS = MakePositionTables(codec::MIME_DECODE, true);
+alignas(64) constexpr PositionTables BINHEX_POSITIONS = MakePositionTables(codec::BINHEX_DECODE,
+                                                                           false);
+
+const PositionTables& PositionsOf(GroupAlphabet alphabet) {
+    switch (alphabet) {
+        case GroupAlphabet::UU:
+            return UU_POSITIONS;
+        case GroupAlphabet::XX:
+            return XX_POSITIONS;
+        case GroupAlphabet::MIME:
+            return MIME_POSITIONS;
+        case GroupAlphabet::BINHEX:
+            break;
+    }
+    return BINHEX_POSITIONS;
+}
+
+// Each group's three bytes are stored with one four-byte write; the fourth
+// byte is overwritten by the next group or lies in the spare room.
+bool DecodeByTables(const PositionTables& t, const unsigned char* s, int groups, uint8_t* o) {
+    uint32_t refused = 0;
+    for (int g = 0; g < groups; ++g, s += 4, o += 3) {
+        const uint32_t bits = t[0][s[0]] | t[1][s[1]] | t[2][s[2]] | t[3][s[3]];
+        refused |= bits;
+        const uint32_t bytes = __builtin_bswap32(bits << 8);
+        std::memcpy(o, &bytes, 4);
+    }
+    return (refused & REFUSED) == 0;
+}
+
+int RunByTables(const PositionTables& t, const unsigned char* s, int limit) {
+    int i = 0;
+    while (i < limit && (t[0][s[i]] & REFUSED) == 0) {
+        ++i;
+    }
+    return i;
+}
+
+#if defined(TRESSIL_HAVE_SSSE3_CODER)
+
+// --- Nibble classes for the shuffles -------------------------------------------
+
+struct NibbleCoding {
+    uint8_t refusedLow[16] = {};   // per low nibble: the classes that refuse it
+    uint8_t classOfHigh[16] = {};  // per high nibble: its class (0: takes every low nibble)
+    int8_t add[16] = {};           // per amount index: what a character adds to give its value
+    uint8_t special = 0;           // a character that adds specialAdd more (0: none)
+    int8_t specialAdd = 0;
+    bool fits = true;  // the alphabet fits the scheme
+};
+
+// The amount index of a character below 0x80: its high nibble, or with
+// `split` the high nibble's three bits and the low nibble's top bit.
+constexpr int AmountIndex(int c, bool split) {
+    return split ? ((c >> 4) & 7) | (c & 8) : (c >> 4) & 15;
+}
+
+constexpr NibbleCoding MakeNibbleCoding(const DecodeTableData& table, bool padRefused, bool split,
+                                        int special) {
+    NibbleCoding coding;
+    uint16_t classes[8] = {};
+    int classCount = 0;
+    for (int high = 0; high < 16; ++high) {
+        uint16_t takes = 0;
+        for (int low = 0; low < 16; ++low) {
+            if (GroupValue(table, padRefused, high << 4 | low) >= 0) {
+                takes = static_cast<uint16_t>(takes | 1u << low);
+            }
+        }
+        if (takes == 0xFFFF) {
+            continue;
+        }
+        int k = 0;
+        while (k < classCount && classes[k] != takes) {
+            ++k;
+        }
+        if (k == classCount) {
+            if (classCount == 8) {
+                coding.fits = false;
+                return coding;
+            }
+            classes[classCount++] = takes;
+        }
+        coding.classOfHigh[high] = static_cast<uint8_t>(1u << k);
+        for (int low = 0; low < 16; ++low) {
+            if ((takes >> low & 1) == 0) {
+                coding.refusedLow[low] = static_cast<uint8_t>(coding.refusedLow[low] | 1u << k);
+            }
+        }
+    }
+    bool known[16] = {};
+    for (int c = 0; c < 0x80; ++c) {
+        const int value = GroupValue(table, padRefused, c);
+        if (value < 0 || c == special) {
+            continue;
+        }
+        const int index = AmountIndex(c, split);
+        const int amount = value - c;
+        if (!known[index]) {
+            known[index] = true;
+            coding.add[index] = static_cast<int8_t>(amount);
+        } else if (coding.add[index] != amount) {
+            coding.fits = false;
+        }
+    }
+    for (int c = 0x80; c < 0x100; ++c) {
+        if (GroupValue(table, padRefused, c) >= 0) {
+            coding.fits = false;
+        }
+    }
+    if (special != 0) {
+        const int index = AmountIndex(special, split);
+        coding.special = static_cast<uint8_t>(special);
+        coding.specialAdd = static_cast<int8_t>(GroupValue(table, padRefused, special) - special -
+                                                coding.add[index]);
+        coding.fits = coding.fits && known[index];
+    }
+    return coding;
+}
+
+// The split and the special character of each alphabet: XX's "-" and MIME's
+// "/" share their bucket with "+" but not its amount.
+constexpr NibbleCoding UU_NIBBLES = MakeNibbleCoding(codec::UU_DECODE, false, false, 0);
+constexpr NibbleCoding XX_NIBBLES = MakeNibbleCoding(codec::XX_DECODE, false, false, '-');
+constexpr NibbleCoding MIME_NIBBLES = MakeNibbleCoding(codec::MIME_DECODE, true, false, '/');
+constexpr NibbleCoding BINHEX_NIBBLES = MakeNibbleCoding(codec::BINHEX_DECODE, false, true, 0);
+static_assert(UU_NIBBLES.fits && XX_NIBBLES.fits && MIME_NIBBLES.fits && BINHEX_NIBBLES.fits);
+
+// The tables of one alphabet in registers.
+struct Shuffles {
+    __m128i refusedLow;
+    __m128i classOfHigh;
+    __m128i amounts;
+    __m128i specialChar;
+    __m128i specialAdd;
+};
+
+__attribute__((target("ssse3"))) inline Shuffles LoadShuffles(const NibbleCoding& n) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(n.refusedLow)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(n.classOfHigh)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(n.add)),
+            _mm_set1_epi8(static_cast<char>(n.special)), _mm_set1_epi8(n.specialAdd)};
+}
+
+__attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i c) {
+    return _mm_and_si128(_mm_srli_epi16(c, 4), _mm_set1_epi8(0x0F));
+}
+
+// The classes of sixteen characters: a byte other than 0 refuses its
+// character.
+__attribute__((target("ssse3"))) inline __m128i Refusals(const Shuffles& t, __m128i c,
+                                                         __m128i high) {
+    const __m128i low = _mm_and_si128(c, _mm_set1_epi8(0x0F));
+    return _mm_and_si128(_mm_shuffle_epi8(t.refusedLow, low),
+                         _mm_shuffle_epi8(t.classOfHigh, high));
+}
+
+// Sixteen characters into twelve bytes (and four bytes 0 behind them); the
+// refusals are gathered into `refused`.
+template <bool split, bool special>
+__attribute__((target("ssse3"))) inline void DecodeBlock(const Shuffles& t, const unsigned char* at,
+                                                         uint8_t* to, __m128i& refused) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = HighNibbles(c);
+    refused = _mm_or_si128(refused, Refusals(t, c, high));
+    __m128i index = high;
+    if (split) {
+        index =
+            _mm_or_si128(_mm_and_si128(high, _mm_set1_epi8(7)), _mm_and_si128(c, _mm_set1_epi8(8)));
+    }
+    __m128i v = _mm_add_epi8(c, _mm_shuffle_epi8(t.amounts, index));
+    if (special) {
+        v = _mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(c, t.specialChar), t.specialAdd));
+    }
+    // v0 * 64 + v1 in each word, then w0 * 4096 + w1 in each dword: the
+    // group's 24 bits, whose three bytes are then taken highest first.
+    const __m128i words = _mm_maddubs_epi16(v, _mm_set1_epi32(0x01400140));
+    const __m128i dwords = _mm_madd_epi16(words, _mm_set1_epi32(0x00011000));
+    const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(dwords, pack));
+}
+
+template <bool split, bool special>
+__attribute__((target("ssse3"))) bool DecodeByShuffles(const NibbleCoding& n,
+                                                       const unsigned char* s, int groups,
+                                                       uint8_t* o) {
+    const Shuffles t = LoadShuffles(n);
+    __m128i refused = _mm_setzero_si128();
+    int g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        DecodeBlock<split, special>(t, s + 4 * g, o + 3 * g, refused);
+    }
+    if (g < groups) {
+        // The last four groups again, overlapping what is done.
+        DecodeBlock<split, special>(t, s + 4 * (groups - 4), o + 3 * (groups - 4), refused);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(refused, _mm_setzero_si128())) == 0xFFFF;
+}
+
+__attribute__((target("ssse3"))) int RunByShuffles(const NibbleCoding& n, const unsigned char* s,
+                                                   int limit) {
+    const Shuffles t = LoadShuffles(n);
+    for (int i = 0; i < limit; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i taken = _mm_cmpeq_epi8(Refusals(t, c, HighNibbles(c)), _mm_setzero_si128());
+        const unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(taken)) & 0xFFFF;
+        if (mask != 0) {
+            const int end = i + __builtin_ctz(mask);
+            return end < limit ? end : limit;
+        }
+    }
+    return limit;
+}
+
+bool DecodeByShuffles(GroupAlphabet alphabet, const unsigned char* s, int groups, uint8_t* o) {
+    switch (alphabet) {
+        case GroupAlphabet::UU:
+            return DecodeByShuffles<false, false>(UU_NIBBLES, s, groups, o);
+        case GroupAlphabet::XX:
+            return DecodeByShuffles<false, true>(XX_NIBBLES, s, groups, o);
+        case GroupAlphabet::MIME:
+            return DecodeByShuffles<false, true>(MIME_NIBBLES, s, groups, o);
+        case GroupAlphabet::BINHEX:
+            break;
+    }
+    return DecodeByShuffles<true, false>(BINHEX_NIBBLES, s, groups, o);
+}
+
+const NibbleCoding& NibblesOf(GroupAlphabet alphabet) {
+    switch (alphabet) {
+        case GroupAlphabet::UU:
+            return UU_NIBBLES;
+        case GroupAlphabet::XX:
+            return XX_NIBBLES;
+        case GroupAlphabet::MIME:
+            return MIME_NIBBLES;
+        case GroupAlphabet::BINHEX:
+            break;
+    }
+    return BINHEX_NIBBLES;
+}
+
+#endif
+
+bool ProcessorRunsSsse3() {
+#if defined(TRESSIL_HAVE_SSSE3_CODER)
+    static const bool runs = [] {
+        // Asked while static objects are made, before the library has
+        // looked at the processor itself.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return runs;
+#else
+    return false;
+#endif
+}
+
+GroupCoder theCoder = ProcessorRunsSsse3() ? GroupCoder::SSSE3 : GroupCoder::TABLES;
+
+}  // namespace
+
+GroupCoder BestGroupCoder() {
+    return ProcessorRunsSsse3() ? GroupCoder::SSSE3 : GroupCoder::TABLES;
+}
+
+GroupCoder ActiveGroupCoder() {
+    return theCoder;
+}
+
+void UseGroupCoder(GroupCoder coder) {
+    theCoder = coder == GroupCoder::SSSE3 && !ProcessorRunsSsse3() ? GroupCoder::TABLES : coder;
+}
+
+bool DecodeGroupRun(GroupAlphabet alphabet, const unsigned char* text, int groups, uint8_t* out) {
+#if defined(TRESSIL_HAVE_SSSE3_CODER)
+    // Fewer than four groups fill no block of sixteen characters.
+    if (theCoder == GroupCoder::SSSE3 && groups >= 4) {
+        return DecodeByShuffles(alphabet, text, groups, out);
+    }
+#endif
+    return DecodeByTables(PositionsOf(alphabet), text, groups, out);
+}
+
+int AlphabetRunLength(GroupAlphabet alphabet, const unsigned char* text, int limit) {
+#if defined(TRESSIL_HAVE_SSSE3_CODER)
+    if (theCoder == GroupCoder::SSSE3) {
+        return RunByShuffles(NibblesOf(alphabet), text, limit);
+    }
+#endif
+    return RunByTables(PositionsOf(alphabet), text, limit);
+}
+
+}  // namespace decoder

@@ -1,0 +1,488 @@
+// The decoder's many-at-a-time pieces against the plain rules they stand in
+// for: sum -r and CRC runs against single steps, runs of groups against the
+// six-bit grouping written bit by bit, and sound data lines against
+// DecodeTextLine on every kind of line, with every group coder the processor
+// runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/alphabets.h"
+#include "codec/checksums.h"
+#include "decoder/group_coding.h"
+#include "decoder/line_decoding.h"
+#include "decoder/sound_lines.h"
+#include "decoder/sum_runs.h"
+#include "decoder_test_support.h"
+#include "shellcore/jobstate.h"
+
+namespace decoder {
+namespace {
+
+using codec::CodeMethod;
+using decoder_test::Fill;
+
+std::vector<GroupCoder> Coders() {
+    std::vector<GroupCoder> coders = {GroupCoder::TABLES};
+    if (BestGroupCoder() == GroupCoder::SSSE3) {
+        coders.push_back(GroupCoder::SSSE3);
+    }
+    return coders;
+}
+
+const char* CoderName(GroupCoder coder) {
+    return coder == GroupCoder::SSSE3 ? "SSSE3" : "tables";
+}
+
+// Puts the best coder back after a test chose another.
+class CoderTest : public ::testing::Test {
+  protected:
+    ~CoderTest() override { UseGroupCoder(BestGroupCoder()); }
+};
+
+std::vector<uint8_t> RandomBytes(size_t size, std::mt19937& random) {
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+// --- Sum and CRC runs ----------------------------------------------------------
+
+TEST(SumRuns, EqualSingleStepsForEveryLengthAndStart) {
+    std::mt19937 random(1);
+    const std::vector<uint8_t> data = RandomBytes(400, random);
+    for (int count = 0; count <= 300; ++count) {
+        for (int offset : {0, 1, 7}) {
+            const auto start = static_cast<uint16_t>(random());
+            uint16_t sum = start;
+            uint16_t crc = start;
+            for (int i = 0; i < count; ++i) {
+                sum = codec::SumRStep(data[static_cast<size_t>(offset + i)], sum);
+                crc = codec::CrcStep(data[static_cast<size_t>(offset + i)], crc);
+            }
+            ASSERT_EQ(SumRun(data.data() + offset, count, start), sum) << count;
+            ASSERT_EQ(CrcRun(data.data() + offset, count, start), crc) << count;
+        }
+    }
+}
+
+TEST(SumRuns, EveryByteValueAtEveryPlaceOfARun) {
+    std::vector<uint8_t> data(37, 0x55);
+    for (size_t at = 0; at < data.size(); ++at) {
+        for (int value = 0; value < 256; ++value) {
+            data[at] = static_cast<uint8_t>(value);
+            uint16_t sum = 0xFFFF;
+            uint16_t crc = 0x1234;
+            for (uint8_t b : data) {
+                sum = codec::SumRStep(b, sum);
+                crc = codec::CrcStep(b, crc);
+            }
+            ASSERT_EQ(SumRun(data.data(), static_cast<int>(data.size()), 0xFFFF), sum);
+            ASSERT_EQ(CrcRun(data.data(), static_cast<int>(data.size()), 0x1234), crc);
+        }
+        data[at] = 0x55;
+    }
+}
+
+// --- Runs of groups ---------------------------------------------------------------
+
+struct AlphabetCase {
+    GroupAlphabet alphabet;
+    CodeMethod method;
+    const char* name;
+};
+
+const AlphabetCase ALPHABETS[] = {
+    {GroupAlphabet::UU, CodeMethod::UU, "UU"},
+    {GroupAlphabet::XX, CodeMethod::XX, "XX"},
+    {GroupAlphabet::MIME, CodeMethod::MIME, "MIME"},
+    {GroupAlphabet::BINHEX, CodeMethod::BinHex, "BinHex"},
+};
+
+// Whether a character belongs to a run's alphabet: the codec's table, less
+// the MIME pad.
+bool InRunAlphabet(const AlphabetCase& a, unsigned char c) {
+    if (a.alphabet == GroupAlphabet::MIME && c == '=') {
+        return false;
+    }
+    return codec::DecodeTable(a.method)[c] >= 0;
+}
+
+// The six-bit values, bit by bit, highest bit first, into bytes.
+std::vector<uint8_t> GroupBitByBit(const AlphabetCase& a, const std::vector<unsigned char>& text) {
+    std::vector<uint8_t> bytes;
+    unsigned held = 0;
+    int bits = 0;
+    for (unsigned char c : text) {
+        const int value = codec::DecodeTable(a.method)[c];
+        for (int bit = 5; bit >= 0; --bit) {
+            held = held << 1 | ((static_cast<unsigned>(value) >> bit) & 1);
+            if (++bits == 8) {
+                bytes.push_back(static_cast<uint8_t>(held));
+                held = 0;
+                bits = 0;
+            }
+        }
+    }
+    return bytes;
+}
+
+// Characters of the alphabet that the run accepts.
+std::vector<unsigned char> Accepted(const AlphabetCase& a) {
+    std::vector<unsigned char> chars;
+    for (int c = 0; c < 256; ++c) {
+        if (InRunAlphabet(a, static_cast<unsigned char>(c))) {
+            chars.push_back(static_cast<unsigned char>(c));
+        }
+    }
+    return chars;
+}
+
+class GroupRuns : public CoderTest {};
+
+TEST_F(GroupRuns, DecodeLikeTheBitByBitGroupingForEveryRunLength) {
+    std::mt19937 random(2);
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (const AlphabetCase& a : ALPHABETS) {
+            const std::vector<unsigned char> chars = Accepted(a);
+            // Each value of the alphabet, and the UU space beside the backquote.
+            EXPECT_EQ(chars.size(), a.alphabet == GroupAlphabet::UU ? 65u : 64u) << a.name;
+            for (int groups = 0; groups <= 70; ++groups) {
+                std::vector<unsigned char> text(static_cast<size_t>(4 * groups));
+                for (unsigned char& c : text) {
+                    c = chars[random() % chars.size()];
+                }
+                std::vector<uint8_t> out(static_cast<size_t>(3 * groups + GROUP_SPARE));
+                ASSERT_TRUE(DecodeGroupRun(a.alphabet, text.data(), groups, out.data()))
+                    << a.name << " " << CoderName(coder) << " " << groups;
+                out.resize(static_cast<size_t>(3 * groups));
+                ASSERT_EQ(out, GroupBitByBit(a, text))
+                    << a.name << " " << CoderName(coder) << " " << groups;
+            }
+        }
+    }
+}
+
+TEST_F(GroupRuns, EveryByteValueAtEveryPlaceIsTakenOrRefused) {
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (const AlphabetCase& a : ALPHABETS) {
+            const std::vector<unsigned char> chars = Accepted(a);
+            for (int groups : {1, 3, 4, 5, 9}) {
+                std::vector<unsigned char> text(static_cast<size_t>(4 * groups));
+                for (size_t i = 0; i < text.size(); ++i) {
+                    text[i] = chars[(i * 7 + 3) % chars.size()];
+                }
+                for (size_t at = 0; at < text.size(); ++at) {
+                    const unsigned char kept = text[at];
+                    for (int value = 0; value < 256; ++value) {
+                        text[at] = static_cast<unsigned char>(value);
+                        std::vector<uint8_t> out(static_cast<size_t>(3 * groups + GROUP_SPARE));
+                        const bool taken =
+                            DecodeGroupRun(a.alphabet, text.data(), groups, out.data());
+                        const bool belongs = InRunAlphabet(a, static_cast<unsigned char>(value));
+                        ASSERT_EQ(taken, belongs) << a.name << " " << CoderName(coder) << " "
+                                                  << groups << " at " << at << " value " << value;
+                        if (taken) {
+                            out.resize(static_cast<size_t>(3 * groups));
+                            ASSERT_EQ(out, GroupBitByBit(a, text)) << a.name << " " << value;
+                        }
+                    }
+                    text[at] = kept;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(GroupRuns, RunLengthStopsAtTheFirstCharacterOutsideTheAlphabet) {
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (const AlphabetCase& a : ALPHABETS) {
+            const std::vector<unsigned char> chars = Accepted(a);
+            std::vector<unsigned char> text(40 + RUN_READ_SPARE);
+            for (size_t i = 0; i < text.size(); ++i) {
+                text[i] = chars[(i * 5 + 1) % chars.size()];
+            }
+            for (int limit : {0, 1, 15, 16, 17, 33, 40}) {
+                ASSERT_EQ(AlphabetRunLength(a.alphabet, text.data(), limit), limit) << a.name;
+            }
+            for (size_t at = 0; at < 40; ++at) {
+                const unsigned char kept = text[at];
+                for (int value = 0; value < 256; ++value) {
+                    text[at] = static_cast<unsigned char>(value);
+                    const int expected = InRunAlphabet(a, static_cast<unsigned char>(value))
+                                             ? 40
+                                             : static_cast<int>(at);
+                    ASSERT_EQ(AlphabetRunLength(a.alphabet, text.data(), 40), expected)
+                        << a.name << " " << CoderName(coder) << " at " << at << " value " << value;
+                    // A limit before the character never sees it.
+                    ASSERT_EQ(AlphabetRunLength(a.alphabet, text.data(), static_cast<int>(at)),
+                              static_cast<int>(at));
+                }
+                text[at] = kept;
+            }
+        }
+    }
+}
+
+// --- Sound lines ---------------------------------------------------------------------
+
+// What decoding a line leaves behind.
+struct Left {
+    int result = 0;
+    std::vector<uint8_t> bytes;
+    uint16_t sectionSum = 0;
+    int32_t sectionSize = 0;
+    uint16_t fileSum = 0;
+    bool operator==(const Left&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Left& l) {
+    return out << "result " << l.result << ", " << l.bytes.size() << " bytes, section "
+               << l.sectionSum << "/" << l.sectionSize << ", file " << l.fileSum;
+}
+
+constexpr uint16_t START_SECTION = 0x8001;
+constexpr int32_t START_SIZE = 17;
+constexpr uint16_t START_FILE = 0x7FFE;
+
+// The line's length as the line reader tells it: its characters less a
+// final CR or LF.
+int ReaderLength(const std::string& text) {
+    const std::string cut = text.substr(0, LINE_BUFFER_SIZE - 1);
+    const bool ends = !cut.empty() && (cut.back() == '\r' || cut.back() == '\n');
+    return static_cast<int>(cut.size()) - (ends ? 1 : 0);
+}
+
+Left Slow(CodeMethod method, const std::string& text, bool force) {
+    Job().codeMethod = method;
+    DecodeContext context;
+    context.fileSumActual = START_FILE;
+    PartRecord record;
+    record.actualSum = START_SECTION;
+    record.actualSize = START_SIZE;
+    LineBuffer line;
+    Fill(line, text);
+    uint8_t out[DECODED_LINE_MAX];
+    Left left;
+    left.result = DecodeTextLine(context, line, out, record, force);
+    if (left.result > 0) {
+        left.bytes.assign(out, out + left.result);
+    }
+    left.sectionSum = record.actualSum;
+    left.sectionSize = record.actualSize;
+    left.fileSum = context.fileSumActual;
+    return left;
+}
+
+Left Fast(CodeMethod method, const std::string& text, bool sectionSum, int length) {
+    DecodeContext context;
+    context.fileSumActual = START_FILE;
+    PartRecord record;
+    record.actualSum = START_SECTION;
+    record.actualSize = START_SIZE;
+    LineBuffer line;
+    Fill(line, text);
+    uint8_t out[SOUND_LINE_OUT_SIZE];
+    Left left;
+    left.result = DecodeSoundLine(context, line, length, method, out, record, sectionSum);
+    if (left.result > 0) {
+        left.bytes.assign(out, out + left.result);
+    }
+    left.sectionSum = record.actualSum;
+    left.sectionSize = record.actualSize;
+    left.fileSum = context.fileSumActual;
+    return left;
+}
+
+// The fast decoder either leaves everything as it was, or leaves what the
+// character rules leave, with and without force; answers whether it decoded.
+bool CheckSound(CodeMethod method, const std::string& text, int length) {
+    const Left untouched{-1, {}, START_SECTION, START_SIZE, START_FILE};
+    const Left fast = Fast(method, text, true, length);
+    if (fast.result < 0) {
+        EXPECT_EQ(fast, untouched) << text;
+        EXPECT_EQ(Fast(method, text, false, length), untouched) << text;
+        return false;
+    }
+    EXPECT_EQ(fast, Slow(method, text, false)) << text;
+    EXPECT_EQ(fast, Slow(method, text, true)) << text;
+    Left noSection = fast;
+    noSection.sectionSum = START_SECTION;
+    EXPECT_EQ(Fast(method, text, false, length), noSection) << text;
+    return true;
+}
+
+bool CheckSound(CodeMethod method, const std::string& text) {
+    return CheckSound(method, text, ReaderLength(text));
+}
+
+// A data line as the encoders write it: length character and groups for
+// UU and XX; groups with their pads for MIME.
+std::string DataLine(CodeMethod method, const std::vector<uint8_t>& bytes) {
+    const char* alphabet = codec::Alphabet(method);
+    std::string text;
+    if (method != CodeMethod::MIME) {
+        text += alphabet[bytes.size()];
+    }
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? bytes[i + k] : 0u);
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            const bool pad = method == CodeMethod::MIME && k > n;
+            text += pad ? '=' : alphabet[(group >> (18 - 6 * k)) & 63];
+        }
+    }
+    return text;
+}
+
+const CodeMethod LINE_METHODS[] = {CodeMethod::UU, CodeMethod::XX, CodeMethod::MIME};
+
+class SoundLines : public CoderTest {};
+
+TEST_F(SoundLines, EveryLengthWithEveryLineEndIsDecodedAsTheRulesDecodeIt) {
+    std::mt19937 random(3);
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (CodeMethod method : LINE_METHODS) {
+            const size_t most = method == CodeMethod::MIME ? DECODED_LINE_MAX : 63;
+            for (size_t size = 0; size <= most; ++size) {
+                const std::string data = DataLine(method, RandomBytes(size, random));
+                for (const char* end : {"\n", "\r", ""}) {
+                    const std::string text = data + end;
+                    if (text.size() >= LINE_BUFFER_SIZE) {
+                        continue;
+                    }
+                    const bool decoded = CheckSound(method, text);
+                    // Every line the encoders write takes the fast way.
+                    EXPECT_TRUE(decoded || (method == CodeMethod::MIME && size == 0))
+                        << codec::MethodName(method) << " " << CoderName(coder) << " " << size
+                        << " [" << text << "]";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SoundLines, PaddingBehindTheGroupsIsDecodedAsTheRulesDecodeIt) {
+    std::mt19937 random(4);
+    for (CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
+        const char* alphabet = codec::Alphabet(method);
+        for (size_t size = 0; size <= 63; ++size) {
+            const std::string data = DataLine(method, RandomBytes(size, random));
+            for (int extra = 0; extra <= 6; ++extra) {
+                std::string text = data;
+                for (int i = 0; i < extra; ++i) {
+                    text += alphabet[random() % 64];
+                }
+                // Up to three bytes' worth of padding is accepted.
+                const bool decoded = CheckSound(method, text + "\n");
+                const int carried = (3 * static_cast<int>(text.size()) - 3) / 4;
+                EXPECT_EQ(decoded, carried <= static_cast<int>(size) + 2) << text;
+                // Padding outside the alphabet only enters the section sum.
+                CheckSound(method, text + "\x01\x7F\xE9\n");
+                CheckSound(method, text + " \t\n");
+            }
+        }
+    }
+}
+
+TEST_F(SoundLines, EveryByteValueAtEveryPlaceOfALine) {
+    std::mt19937 random(5);
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (CodeMethod method : LINE_METHODS) {
+            for (size_t size : {1u, 2u, 3u, 13u, 45u, 57u}) {
+                // UU and XX lines carry one character of padding.
+                const std::string data = DataLine(method, RandomBytes(size, random)) +
+                                         (method == CodeMethod::MIME ? "\n" : "=\n");
+                for (size_t at = 0; at + 1 < data.size(); ++at) {
+                    for (int value = 1; value < 256; ++value) {
+                        std::string text = data;
+                        text[at] = static_cast<char>(value);
+                        CheckSound(method, text);
+                    }
+                    // A NUL ends the text where the line reader did not.
+                    std::string text = data;
+                    text[at] = '\0';
+                    CheckSound(method, text, ReaderLength(data));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SoundLines, MimePadsAndBlanksAreDecodedAsTheRulesDecodeThem) {
+    const char* lines[] = {
+        "YQ==\n",
+        "YWI=\n",
+        "YWJj\n",
+        "YQ=x\n",
+        "YQ= \n",
+        "YWJjYQ==\n",
+        "YW==YWJj\n",
+        "==YWJj\n",
+        "YWJj==\n",
+        "YWJj YWJj\n",
+        "YWJjYWJj  \n",
+        "YWJj\tx\n",
+        "====\n",
+        "Y===\n",
+        "=QYW\n",
+        "YWJjYWJjYWJjYWJjYWJj=QYW\n",
+        "YWJjYWJjYWJjYWJjYWJjYW==\n",
+        "YWJjYWJjYWJjYWJjYW=jYWJj\n",
+    };
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (const char* line : lines) {
+            CheckSound(CodeMethod::MIME, line);
+        }
+    }
+    EXPECT_TRUE(CheckSound(CodeMethod::MIME, "YQ==\n"));
+    EXPECT_TRUE(CheckSound(CodeMethod::MIME, "YQ=x\n"));
+    EXPECT_TRUE(CheckSound(CodeMethod::MIME, "YWJjYW==\n"));
+}
+
+TEST_F(SoundLines, RandomAndCorruptedLinesAreDecodedAsTheRulesDecodeThem) {
+    std::mt19937 random(6);
+    const std::string noise = "`!M 09AZaz+-/=\t\r\n\x01\x7F\x80\xE9";
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        for (int round = 0; round < 4000; ++round) {
+            const CodeMethod method = LINE_METHODS[round % 3];
+            std::string text =
+                DataLine(method, RandomBytes(static_cast<size_t>(random() % 64), random));
+            for (int k = text.empty() ? 0 : static_cast<int>(random() % 3); k > 0; --k) {
+                text[random() % text.size()] = noise[random() % noise.size()];
+            }
+            text += round % 5 == 0 ? "\r" : "\n";
+            const size_t cut = text.find_first_of("\r\n");
+            CheckSound(method, text.substr(0, cut + 1));
+        }
+    }
+}
+
+TEST(SoundLinesHint, ALengthThatIsNotTheLinesIsRefused) {
+    const std::string text = DataLine(CodeMethod::UU, std::vector<uint8_t>(45, 7)) + "\n";
+    const int length = ReaderLength(text);
+    EXPECT_TRUE(CheckSound(CodeMethod::UU, text, length));
+    for (int wrong : {-1, 0, 1, length - 1, length + 1, LINE_BUFFER_SIZE}) {
+        EXPECT_FALSE(CheckSound(CodeMethod::UU, text, wrong)) << wrong;
+    }
+    EXPECT_EQ(Fast(CodeMethod::BinHex, text, true, length).result, -1);
+}
+
+}  // namespace
+}  // namespace decoder
