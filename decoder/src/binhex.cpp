@@ -2,10 +2,14 @@
 // header and the forks.
 #include "decoder/binhex.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
+#include "decoder/fast_paths.h"
+#include "decoder/sum_runs.h"
 #include "kavril3.h"
 #include "platform/files.h"
 #include "platform/user.h"
@@ -42,6 +46,103 @@ inline int NextCharacter(BinHexReader& r, DecodeContext& context) {
     return r.block[r.blockAt++];
 }
 
+// Groups many at a time. Where the next groups lie whole in the block, made
+// of alphabet characters with nothing between them but blanks and line ends,
+// and none of their bytes that is delivered is a run mark, they give exactly
+// the bytes the layers would deliver one at a time. The bytes still waiting
+// in the current group are delivered first; the last group taken may be
+// delivered in part, its other bytes left waiting in the group, as the layers
+// leave them. Delivers up to `room` bytes into `to` (which has room for
+// GROUP_SPARE bytes more), steps the CRC, the last byte, forkCount and
+// bytesRead as the layers would, and consumes the characters up to the last
+// group's fourth. Answers the bytes delivered; 0 leaves everything to the
+// layers.
+int DecodeGroupsAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room) {
+    constexpr int MOST_GROUPS = BINHEX_CHUNK_MAX / 3 + 1;
+    int delivered = 0;
+    const int waiting = r.groupCount - r.groupIndex;
+    if (waiting > 0) {
+        const int k = std::min(waiting, room);
+        for (int i = 0; i < k; ++i) {
+            to[i] = r.group[r.groupIndex + i];
+            if (to[i] == RUN_MARK) {
+                return 0;
+            }
+        }
+        delivered = k;
+    }
+    const int need = room - delivered;
+    int groups = 0;
+    int end = r.blockAt;  // behind the last character consumed
+    if (need > 0) {
+        // The characters of the groups, and where each run of them lies.
+        const int wanted = 4 * std::min((need + 2) / 3, MOST_GROUPS);
+        unsigned char chars[4 * MOST_GROUPS];
+        int runTaken[4 * MOST_GROUPS];
+        int runAt[4 * MOST_GROUPS];
+        int runs = 0;
+        int taken = 0;
+        int at = r.blockAt;
+        while (taken < wanted && at < r.blockCount) {
+            const uint8_t c = r.block[at];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                ++at;
+                continue;
+            }
+            const int run = AlphabetRunLength(GroupAlphabet::BINHEX, r.block + at,
+                                              std::min(wanted - taken, r.blockCount - at));
+            if (run == 0) {
+                break;  // a ":" or a character outside the alphabet
+            }
+            std::memcpy(chars + taken, r.block + at, static_cast<size_t>(run));
+            runTaken[runs] = taken;
+            runAt[runs] = at;
+            ++runs;
+            taken += run;
+            at += run;
+        }
+        groups = taken / 4;
+        if (groups > 0 && !DecodeGroupRun(GroupAlphabet::BINHEX, chars, groups, to + delivered)) {
+            groups = 0;
+        }
+        // A run mark among the bytes to deliver is the run-length stage's:
+        // its group and all behind it are left to the layers.
+        const int deliverable = std::min(3 * groups, need);
+        if (const void* mark =
+                std::memchr(to + delivered, RUN_MARK, static_cast<size_t>(deliverable))) {
+            groups = static_cast<int>(static_cast<const uint8_t*>(mark) - (to + delivered)) / 3;
+        }
+        if (groups > 0) {
+            const int last = 4 * groups - 1;
+            int k = runs - 1;
+            while (runTaken[k] > last) {
+                --k;
+            }
+            end = runAt[k] + (last - runTaken[k]) + 1;
+        }
+    }
+    const int fromGroups = std::min(3 * groups, need);
+    const int n = delivered + fromGroups;
+    if (n == 0) {
+        return 0;
+    }
+    if (groups > 0) {
+        context.bytesRead += end - r.blockAt;
+        r.blockAt = end;
+        // The last group's bytes that are not delivered wait in the group.
+        const uint8_t* lastGroup = to + delivered + 3 * (groups - 1);
+        std::memcpy(r.group, lastGroup, 3);
+        r.groupCount = 3;
+        r.groupIndex = fromGroups - 3 * (groups - 1);
+    } else {
+        r.groupIndex += delivered;
+    }
+    r.crc = CrcRun(to, n, r.crc);
+    r.last = to[n - 1];
+    r.forkCount += n;
+    return n;
+}
+
 void ResetGroupAndRuns(BinHexReader& r) {
     r.groupIndex = r.groupCount = 0;
     r.groupEnd = 0;
@@ -61,6 +162,7 @@ void StartBinHexStream(BinHexReader& reader, int16_t input) {
     reader.blockAt = reader.blockCount = 0;
     reader.pending = 0;
     reader.force = false;
+    reader.fast = DecodeFastPathsOn();
     ResetGroupAndRuns(reader);
 }
 
@@ -296,6 +398,20 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
     reader.pending = 0;
     while (i < BINHEX_CHUNK_MAX) {
         if (reader.forkCount < reader.forkLength) {
+            // No byte of a group, no repeat and no end is waiting: the next
+            // groups may be taken whole.
+            if (reader.fast && reader.groupEnd == 0 && reader.ended == 0 && reader.repeat == 0) {
+                const int room = static_cast<int>(
+                    std::min<int32_t>(BINHEX_CHUNK_MAX - i, reader.forkLength - reader.forkCount));
+                // The resource fork's bytes are dropped.
+                uint8_t dropped[BINHEX_CHUNK_ROOM];
+                const int got = DecodeGroupsAtOnce(reader, context,
+                                                   reader.forkIndex == 0 ? out + i : dropped, room);
+                if (got > 0) {
+                    i += got;
+                    continue;
+                }
+            }
             const int b = NextRleByte(reader, context);
             if (b == BINHEX_ERROR) {
                 next = BADFINISH;

@@ -168,8 +168,16 @@ FormatTrailer MatchFormatTrailer(const char* line, Trailer& trailer) {
     }
 }
 
-// Every rule below needs one of these characters first; any other line (such
-// as a full UU line, "M...") is data.
+EndKind Report(EndKind kind, Trailer trailer, int16_t& trailerPart, int16_t& trailerTotal) {
+    trailerPart = trailer.part;
+    trailerTotal = trailer.total;
+    return kind;
+}
+
+}  // namespace
+
+// Every rule of CheckDataEnd needs one of these characters first; any other
+// line (such as a full UU line, "M...") is data.
 bool MayEndData(char first) {
     switch (first) {
         case 'e':  // "end"
@@ -188,14 +196,6 @@ bool MayEndData(char first) {
             return false;
     }
 }
-
-EndKind Report(EndKind kind, Trailer trailer, int16_t& trailerPart, int16_t& trailerTotal) {
-    trailerPart = trailer.part;
-    trailerTotal = trailer.total;
-    return kind;
-}
-
-}  // namespace
 
 EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int16_t& trailerPart,
                      int16_t& trailerTotal, int16_t input) {

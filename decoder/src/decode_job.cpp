@@ -2,6 +2,7 @@
 // lines, and what each attempt amounts to when its loop stops.
 #include "decoder/decode_job.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +12,15 @@
 #include "decoder/binhex.h"
 #include "decoder/data_end.h"
 #include "decoder/decode_dialogs.h"
+#include "decoder/fast_paths.h"
 #include "decoder/headers.h"
 #include "decoder/input_lines.h"
 #include "decoder/join.h"
 #include "decoder/line_decoding.h"
 #include "decoder/names.h"
+#include "decoder/progress.h"
+#include "decoder/sound_lines.h"
+#include "decoder/sum_runs.h"
 #include "decoder/text_scan.h"
 #include "kavril3.h"
 #include "platform/files.h"
@@ -40,6 +45,8 @@ constexpr int16_t CHOICE_SKIP_ALL = IDC_SKIPALLLINES;
 constexpr int STEPS_IN_PLACE_MAX = 64;
 // Data lines between two runs of the message pump.
 constexpr uint32_t PUMP_LINES = 32;
+// Decoded bytes gathered before they are written (fast paths).
+constexpr int OUTPUT_BLOCK = 32768;
 
 // How an attempt's loop ended.
 enum class LoopEnd {
@@ -92,6 +99,10 @@ class DecodeRun {
     void BadFinish();
     void CriticalError();
 
+    // The fast step of a sound data line; false when the line needs the
+    // step of its state.
+    bool DecodeSoundDataLine();
+
     // Helpers.
     void ReadLine();
     void ReportPercent();
@@ -100,6 +111,9 @@ class DecodeRun {
     bool MethodFromData() const;
     int DecodeChunk(bool force, DecodeState& next);
     bool PrepareBinHexHeader();
+    bool WriteDecoded(const uint8_t* bytes, int n, bool stepped);
+    bool CatchUpFileSum();
+    bool FlushOutput();
     bool CloseOutput();
     void CloseInput();
     void CleanUp(bool closeInput);
@@ -114,8 +128,25 @@ class DecodeRun {
     CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
 
     LineBuffer line_ = "";
+    // The characters of line_ before its line end, as the last read told.
+    int lineLength_ = 0;
     NameBuffer name_ = "";
-    uint8_t out_[DECODED_LINE_MAX + 2] = {};
+    uint8_t out_[SOUND_LINE_OUT_SIZE] = {};
+    // The fast paths, as they were when the job started.
+    const bool fast_ = DecodeFastPathsOn();
+    // Decoded bytes of the open output not yet written (fast paths only).
+    uint8_t pending_[OUTPUT_BLOCK + SOUND_LINE_OUT_SIZE] = {};
+    int pendingCount_ = 0;
+    // A Single File output's file sum is not stepped line by line but only
+    // when a whole-file checksum line asks for it (fast paths): fileSumActual
+    // then covers the first summedTo_ of the outputBytes_ given to the output.
+    bool deferSum_ = false;
+    int32_t outputBytes_ = 0;
+    int32_t summedTo_ = 0;
+    // The bytesRead values that give the percentage last reported.
+    PercentSpan percentSpan_;
+    int64_t spanPercent_ = -2;
+    int32_t spanSize_ = 0;
     bool restart_ = false;
     // The job returns at once with c_.result (the output file was declined).
     bool returning_ = false;
@@ -189,6 +220,9 @@ void DecodeRun::StartAttempt() {
     lastPartOpened_ = 0;
     partsOutOfOrder_ = false;
     binhex_.input = -1;
+    pendingCount_ = 0;
+    deferSum_ = false;
+    spanPercent_ = -2;
 }
 
 LoopEnd DecodeRun::RunLoop() {
@@ -204,7 +238,10 @@ LoopEnd DecodeRun::RunLoop() {
         }
         c_.readNext = true;
         const int32_t before = c_.bytesRead;
-        Step();
+        // A sound data line needs nothing of DECODELINES but its decoding.
+        if (!(fast_ && c_.state == DECODELINES && DecodeSoundDataLine())) {
+            Step();
+        }
         // Steps that keep their line hand it to a step that reads on; should
         // an input make two of them hand one line back and forth, the line
         // is taken as handled after a while, so that every job ends.
@@ -233,19 +270,32 @@ void DecodeRun::ReadLine() {
         SetDecodeState(c_, CRITICALERROR);
     } else if (count == 0) {
         line_[0] = '\0';
+        lineLength_ = 0;
         c_.running = false;
     } else {
         c_.running = true;
         c_.bytesRead += count;
+        lineLength_ = count - (IsLineEnd(line_[count - 1]) ? 1 : 0);
     }
 }
 
 void DecodeRun::ReportPercent() {
-    // 64 bits: bytesRead times 100 leaves 32 bits past 21 MB.
-    const int64_t percent = (static_cast<int64_t>(c_.bytesRead) * 100 + 100) / c_.inputSize;
+    // While bytesRead stays in the span of the percentage last reported,
+    // that percentage is what the division would give.
+    const int32_t bytes = c_.bytesRead;
+    if (bytes >= percentSpan_.from && bytes < percentSpan_.to && c_.lastPercent == spanPercent_ &&
+        c_.inputSize == spanSize_) {
+        return;
+    }
+    const int64_t percent = ProgressPercent(bytes, c_.inputSize);
     if (percent != c_.lastPercent) {
         c_.lastPercent = static_cast<int32_t>(percent);
         ReportProgress(static_cast<int>(percent));
+    }
+    if (fast_ && bytes >= 0) {
+        percentSpan_ = SpanOfPercent(percent, c_.inputSize);
+        spanPercent_ = percent;
+        spanSize_ = c_.inputSize;
     }
 }
 
@@ -420,6 +470,8 @@ void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
                 // Part 1 of 1: a single file in a posting's clothes.
                 CloseAndClean(-1, c_.output);
                 c_.output = NO_HANDLE;
+                pendingCount_ = 0;
+                deferSum_ = false;
                 KVSEEK(input_, 0, FILE_BEGIN);
                 c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
                 restart_ = true;
@@ -593,6 +645,8 @@ void DecodeRun::PrepareHeader() {
         return;
     }
     c_.output = static_cast<int16_t>(handle);
+    outputBytes_ = summedTo_ = 0;
+    deferSum_ = fast_ && single && job.codeMethod != CodeMethod::BinHex;
     if (single) {
         SetText(job.outputPath, current.path);
     } else {
@@ -611,6 +665,40 @@ int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
         return DecodeBinHexChunk(binhex_, c_, out_, force, next);
     }
     return DecodeTextLine(c_, line_, out_, CurrentPart(), force);
+}
+
+// DECODELINES for a line that CheckDataEnd takes as data, whose method is
+// known and which DecodeSoundLine decodes: what DecodeLines and
+// DecodeDataLine would do with it, without the tests that cannot succeed.
+// A Single File posting never compares section sums, so it keeps none; its
+// file sum waits for a whole-file checksum line to compare it with.
+bool DecodeRun::DecodeSoundDataLine() {
+    const CodeMethod method = Job().codeMethod;
+    if (MayEndData(line_[0]) || method == CodeMethod::BinHex ||
+        (!c_.methodKnown && MethodFromData())) {
+        return false;
+    }
+    uint8_t* to = pending_ + pendingCount_;
+    const int n = DecodeSoundLine(c_, line_, lineLength_, method, to, CurrentPart(),
+                                  {!IsSingleFile(), !deferSum_});
+    if (n < 0) {
+        return false;
+    }
+    c_.errorText[0] = '\0';
+    c_.lastEnd = DATA_LINE;
+    c_.dataSeen = true;
+    pendingCount_ += n;
+    outputBytes_ += n;
+    if (!deferSum_) {
+        summedTo_ = outputBytes_;
+    }
+    if (pendingCount_ >= OUTPUT_BLOCK) {
+        FlushOutput();
+    }
+    if (++dataLines_ % PUMP_LINES == 0) {
+        ProcessPendingMessages(4);
+    }
+    return true;
 }
 
 void DecodeRun::DecodeLines() {
@@ -698,7 +786,22 @@ void DecodeRun::DecodeDataLine() {
     }
     c_.dataSeen = true;
     DecodeState next = DECODELINES;
-    int n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
+    // A sound line decodes the same with force or without.
+    int n = -1;
+    bool stepped = true;  // the bytes are in fileSumActual
+    if (fast_ && !binhex) {
+        n = DecodeSoundLine(c_, line_, lineLength_, job.codeMethod, out_, CurrentPart(),
+                            {!IsSingleFile(), !deferSum_});
+        stepped = !deferSum_;
+    }
+    if (n < 0) {
+        // The character rules step the file sum as they go.
+        stepped = true;
+        if (deferSum_ && !CatchUpFileSum()) {
+            return;
+        }
+        n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
+    }
     if (n < 0 && !c_.tryAll) {
         if (c_.lineChoice != CHOICE_SKIP_ALL) {
             if (interactive_) {
@@ -758,14 +861,7 @@ void DecodeRun::DecodeDataLine() {
         EndBinHexStream(binhex_);
         SetDecodeState(c_, CRITICALERROR);
     } else if (n > 0) {
-        const int16_t written = KVPUTB(c_.output, out_, static_cast<int16_t>(n));
-        if (written != n) {
-            ShowMessage(owner_, ERROR_BOX, "Tried to write %d bytes; actually wrote %d bytes!", n,
-                        written);
-            c_.readNext = false;
-            EndBinHexStream(binhex_);
-            SetDecodeState(c_, CRITICALERROR);
-        }
+        WriteDecoded(out_, n, stepped);
     }
     // The pump costs more than a line's decoding: it runs after every
     // PUMP_LINES data lines (and after every line of the searching states),
@@ -898,6 +994,8 @@ void DecodeRun::CleanFinish() {
 void DecodeRun::BadFinish() {
     CloseAndClean(-1, c_.output);
     c_.output = NO_HANDLE;
+    pendingCount_ = 0;
+    deferSum_ = false;
     c_.running = false;
     c_.readNext = false;
 }
@@ -908,11 +1006,109 @@ void DecodeRun::CriticalError() {
     c_.readNext = false;
 }
 
+// Writes decoded bytes to the output: at once, or with the fast paths into
+// the block of bytes gathered for it. `stepped`: the bytes are in the file
+// sum already. False after a short write (the message is shown and the job
+// stops).
+bool DecodeRun::WriteDecoded(const uint8_t* bytes, int n, bool stepped) {
+    if (fast_) {
+        std::memcpy(pending_ + pendingCount_, bytes, static_cast<size_t>(n));
+        pendingCount_ += n;
+        outputBytes_ += n;
+        if (stepped) {
+            summedTo_ = outputBytes_;
+        }
+        return pendingCount_ < OUTPUT_BLOCK || FlushOutput();
+    }
+    const int16_t written = KVPUTB(c_.output, bytes, static_cast<int16_t>(n));
+    if (written != n) {
+        ShowMessage(owner_, ERROR_BOX, "Tried to write %d bytes; actually wrote %d bytes!", n,
+                    written);
+        c_.readNext = false;
+        EndBinHexStream(binhex_);
+        SetDecodeState(c_, CRITICALERROR);
+        return false;
+    }
+    return true;
+}
+
+// Writes the gathered bytes to the output; a short write stops the job as
+// a short write of a line does.
+bool DecodeRun::FlushOutput() {
+    const int n = pendingCount_;
+    pendingCount_ = 0;
+    if (n == 0) {
+        return true;
+    }
+    const int32_t written = KVPUTBL(c_.output, pending_, n);
+    if (written != n) {
+        ShowMessage(owner_, ERROR_BOX, "Tried to write %d bytes; actually wrote %d bytes!", n,
+                    static_cast<int>(written));
+        c_.readNext = false;
+        EndBinHexStream(binhex_);
+        SetDecodeState(c_, CRITICALERROR);
+        return false;
+    }
+    return true;
+}
+
+// Steps the file sum with the output's bytes from summedTo_ on, which were
+// written without it: those in the file are read back, those gathered are at
+// hand. The sum is then kept line by line for the rest of the output. False
+// (the message shown, the job stopped) when the file cannot be written or
+// read.
+bool DecodeRun::CatchUpFileSum() {
+    deferSum_ = false;
+    const int32_t written = outputBytes_ - pendingCount_;
+    if (summedTo_ < written) {
+        const char* path = CurrentPart().path;
+        if (KVFLUSH(c_.output) < 0) {
+            ShowMessage(owner_, ERROR_BOX, "Can't Write to %s.", path);
+            c_.readNext = false;
+            SetDecodeState(c_, CRITICALERROR);
+            return false;
+        }
+        const int16_t in = KVLOPEN(path, OF_READ, 0);
+        bool read = in >= 0 && KVSEEK(in, summedTo_, FILE_BEGIN) == summedTo_;
+        uint8_t block[8192];
+        while (read && summedTo_ < written) {
+            const int32_t count =
+                KVGETBL(in, block, std::min<int32_t>(sizeof block, written - summedTo_));
+            read = count > 0;
+            if (read) {
+                c_.fileSumActual = SumRun(block, count, c_.fileSumActual);
+                summedTo_ += count;
+            }
+        }
+        if (in >= 0) {
+            KVCLOSE(in);
+        }
+        if (!read) {
+            ShowMessage(owner_, ERROR_BOX, "Line %ld: Read Failure of %s!",
+                        static_cast<long>(c_.lineNumber), path);
+            c_.readNext = false;
+            SetDecodeState(c_, CRITICALERROR);
+            return false;
+        }
+    }
+    const int gathered = outputBytes_ - summedTo_;
+    c_.fileSumActual = SumRun(pending_ + pendingCount_ - gathered, gathered, c_.fileSumActual);
+    summedTo_ = outputBytes_;
+    return true;
+}
+
 // Closes the open output; a write that fails at the close is a write error.
 bool DecodeRun::CloseOutput() {
     if (c_.output == NO_HANDLE) {
         return true;
     }
+    if (!FlushOutput()) {
+        return false;
+    }
+    if (deferSum_ && c_.fileSumExpected != 0 && !CatchUpFileSum()) {
+        return false;
+    }
+    deferSum_ = false;
     const int32_t flushed = KVFLUSH(c_.output);
     KVCLOSE(c_.output);
     c_.output = NO_HANDLE;
@@ -939,6 +1135,8 @@ void DecodeRun::CleanUp(bool closeInput) {
         input_ = -1;
     }
     c_.output = NO_HANDLE;
+    pendingCount_ = 0;
+    deferSum_ = false;
 }
 
 // The whole-file sum over the joined output, in file order.
@@ -983,6 +1181,10 @@ bool DecodeRun::DecideOutcome() {
     const char* base = BaseName(job.inputPath);
     EndBinHexStream(binhex_);
     if (c_.output != NO_HANDLE) {
+        if (FlushOutput() && deferSum_ && c_.fileSumExpected != 0) {
+            CatchUpFileSum();
+        }
+        deferSum_ = false;
         KVCLOSE(c_.output);
         c_.output = NO_HANDLE;
     }

@@ -1,4 +1,4 @@
-// Six-bit groups many at a time: table lookups, and SSSE3 shuffles.
+// Six-bit groups many at a time: table lookups, and SSSE3 or AVX2 shuffles.
 //
 // The shuffle coder classifies a character by its two nibbles: the high
 // nibble names a class (the set of low nibbles that the alphabet holds beside
@@ -16,8 +16,8 @@
 #include "codec/alphabets.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define TRESSIL_HAVE_SSSE3_CODER 1
+#include <immintrin.h>
+#define TRESSIL_HAVE_VECTOR_CODERS 1
 #endif
 
 namespace decoder {
@@ -94,7 +94,7 @@ int RunByTables(const PositionTables& t, const unsigned char* s, int limit) {
     return i;
 }
 
-#if defined(TRESSIL_HAVE_SSSE3_CODER)
+#if defined(TRESSIL_HAVE_VECTOR_CODERS)
 
 // --- Nibble classes for the shuffles -------------------------------------------
 
@@ -270,6 +270,116 @@ __attribute__((target("ssse3"))) int RunByShuffles(const NibbleCoding& n, const 
     return limit;
 }
 
+// --- Thirty-two characters at a time -----------------------------------------
+
+// The tables of one alphabet in both halves of the wide registers (AVX2
+// shuffles stay within each half).
+struct WideShuffles {
+    __m256i refusedLow;
+    __m256i classOfHigh;
+    __m256i amounts;
+    __m256i specialChar;
+    __m256i specialAdd;
+};
+
+__attribute__((target("avx2"))) inline __m256i InBothHalves(const void* table) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(table)));
+}
+
+__attribute__((target("avx2"))) inline WideShuffles LoadWideShuffles(const NibbleCoding& n) {
+    return {InBothHalves(n.refusedLow), InBothHalves(n.classOfHigh), InBothHalves(n.add),
+            _mm256_set1_epi8(static_cast<char>(n.special)), _mm256_set1_epi8(n.specialAdd)};
+}
+
+__attribute__((target("avx2"))) inline __m256i WideHighNibbles(__m256i c) {
+    return _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx2"))) inline __m256i WideRefusals(const WideShuffles& t, __m256i c,
+                                                            __m256i high) {
+    const __m256i low = _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
+    return _mm256_and_si256(_mm256_shuffle_epi8(t.refusedLow, low),
+                            _mm256_shuffle_epi8(t.classOfHigh, high));
+}
+
+// Thirty-two characters into twenty-four bytes (and eight behind them).
+template <bool split, bool special>
+__attribute__((target("avx2"))) inline void DecodeWideBlock(const WideShuffles& t,
+                                                            const unsigned char* at, uint8_t* to,
+                                                            __m256i& refused) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = WideHighNibbles(c);
+    refused = _mm256_or_si256(refused, WideRefusals(t, c, high));
+    __m256i index = high;
+    if (split) {
+        index = _mm256_or_si256(_mm256_and_si256(high, _mm256_set1_epi8(7)),
+                                _mm256_and_si256(c, _mm256_set1_epi8(8)));
+    }
+    __m256i v = _mm256_add_epi8(c, _mm256_shuffle_epi8(t.amounts, index));
+    if (special) {
+        v = _mm256_add_epi8(v, _mm256_and_si256(_mm256_cmpeq_epi8(c, t.specialChar), t.specialAdd));
+    }
+    const __m256i words = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
+    const __m256i dwords = _mm256_madd_epi16(words, _mm256_set1_epi32(0x00011000));
+    // Twelve bytes in each half, then the halves side by side.
+    const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2,
+                                          1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i halves = _mm256_shuffle_epi8(dwords, pack);
+    const __m256i joined =
+        _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), joined);
+}
+
+template <bool split, bool special>
+__attribute__((target("avx2"))) bool DecodeByWideShuffles(const NibbleCoding& n,
+                                                          const unsigned char* s, int groups,
+                                                          uint8_t* o) {
+    if (groups < 8) {
+        return DecodeByShuffles<split, special>(n, s, groups, o);
+    }
+    const WideShuffles t = LoadWideShuffles(n);
+    __m256i refused = _mm256_setzero_si256();
+    int g = 0;
+    for (; g + 8 <= groups; g += 8) {
+        DecodeWideBlock<split, special>(t, s + 4 * g, o + 3 * g, refused);
+    }
+    if (g < groups) {
+        // The last eight groups again, overlapping what is done.
+        DecodeWideBlock<split, special>(t, s + 4 * (groups - 8), o + 3 * (groups - 8), refused);
+    }
+    return _mm256_testz_si256(refused, refused) != 0;
+}
+
+__attribute__((target("avx2"))) int RunByWideShuffles(const NibbleCoding& n, const unsigned char* s,
+                                                      int limit) {
+    const WideShuffles t = LoadWideShuffles(n);
+    for (int i = 0; i < limit; i += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i taken =
+            _mm256_cmpeq_epi8(WideRefusals(t, c, WideHighNibbles(c)), _mm256_setzero_si256());
+        const unsigned mask = ~static_cast<unsigned>(_mm256_movemask_epi8(taken));
+        if (mask != 0) {
+            const int end = i + __builtin_ctz(mask);
+            return end < limit ? end : limit;
+        }
+    }
+    return limit;
+}
+
+bool DecodeByWideShuffles(GroupAlphabet alphabet, const unsigned char* s, int groups, uint8_t* o) {
+    switch (alphabet) {
+        case GroupAlphabet::UU:
+            return DecodeByWideShuffles<false, false>(UU_NIBBLES, s, groups, o);
+        case GroupAlphabet::XX:
+            return DecodeByWideShuffles<false, true>(XX_NIBBLES, s, groups, o);
+        case GroupAlphabet::MIME:
+            return DecodeByWideShuffles<false, true>(MIME_NIBBLES, s, groups, o);
+        case GroupAlphabet::BINHEX:
+            break;
+    }
+    return DecodeByWideShuffles<true, false>(BINHEX_NIBBLES, s, groups, o);
+}
+
 bool DecodeByShuffles(GroupAlphabet alphabet, const unsigned char* s, int groups, uint8_t* o) {
     switch (alphabet) {
         case GroupAlphabet::UU:
@@ -300,26 +410,45 @@ const NibbleCoding& NibblesOf(GroupAlphabet alphabet) {
 
 #endif
 
-bool ProcessorRunsSsse3() {
-#if defined(TRESSIL_HAVE_SSSE3_CODER)
-    static const bool runs = [] {
-        // Asked while static objects are made, before the library has
-        // looked at the processor itself.
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return runs;
-#else
+// Asked while static objects are made, before the run-time library has
+// looked at the processor itself.
+bool ProcessorRuns(GroupCoder coder) {
+#if defined(TRESSIL_HAVE_VECTOR_CODERS)
+    static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    switch (coder) {
+        case GroupCoder::TABLES:
+            return true;
+        case GroupCoder::SSSE3:
+            return ssse3;
+        case GroupCoder::AVX2:
+            return avx2;
+    }
     return false;
+#else
+    return coder == GroupCoder::TABLES;
 #endif
 }
 
-GroupCoder theCoder = ProcessorRunsSsse3() ? GroupCoder::SSSE3 : GroupCoder::TABLES;
+GroupCoder Best() {
+    for (GroupCoder coder : {GroupCoder::AVX2, GroupCoder::SSSE3}) {
+        if (ProcessorRuns(coder)) {
+            return coder;
+        }
+    }
+    return GroupCoder::TABLES;
+}
+
+GroupCoder theCoder = Best();
 
 }  // namespace
 
 GroupCoder BestGroupCoder() {
-    return ProcessorRunsSsse3() ? GroupCoder::SSSE3 : GroupCoder::TABLES;
+    return Best();
+}
+
+bool GroupCoderRuns(GroupCoder coder) {
+    return ProcessorRuns(coder);
 }
 
 GroupCoder ActiveGroupCoder() {
@@ -327,21 +456,29 @@ GroupCoder ActiveGroupCoder() {
 }
 
 void UseGroupCoder(GroupCoder coder) {
-    theCoder = coder == GroupCoder::SSSE3 && !ProcessorRunsSsse3() ? GroupCoder::TABLES : coder;
+    theCoder = ProcessorRuns(coder) ? coder : Best();
 }
 
 bool DecodeGroupRun(GroupAlphabet alphabet, const unsigned char* text, int groups, uint8_t* out) {
-#if defined(TRESSIL_HAVE_SSSE3_CODER)
+#if defined(TRESSIL_HAVE_VECTOR_CODERS)
     // Fewer than four groups fill no block of sixteen characters.
-    if (theCoder == GroupCoder::SSSE3 && groups >= 4) {
-        return DecodeByShuffles(alphabet, text, groups, out);
+    if (groups >= 4) {
+        if (theCoder == GroupCoder::AVX2) {
+            return DecodeByWideShuffles(alphabet, text, groups, out);
+        }
+        if (theCoder == GroupCoder::SSSE3) {
+            return DecodeByShuffles(alphabet, text, groups, out);
+        }
     }
 #endif
     return DecodeByTables(PositionsOf(alphabet), text, groups, out);
 }
 
 int AlphabetRunLength(GroupAlphabet alphabet, const unsigned char* text, int limit) {
-#if defined(TRESSIL_HAVE_SSSE3_CODER)
+#if defined(TRESSIL_HAVE_VECTOR_CODERS)
+    if (theCoder == GroupCoder::AVX2) {
+        return RunByWideShuffles(NibblesOf(alphabet), text, limit);
+    }
     if (theCoder == GroupCoder::SSSE3) {
         return RunByShuffles(NibblesOf(alphabet), text, limit);
     }

@@ -20,8 +20,9 @@ using codec::DecodeTableData;
 
 // The bytes of a group cut short after `taken` characters (2 or 3): one or
 // two bytes; false when a character lies outside the table.
-bool DecodeShortGroup(const DecodeTableData& table, const unsigned char* s, int taken,
-                      uint8_t* out) {
+[[gnu::always_inline]] inline bool DecodeShortGroup(const DecodeTableData& table,
+                                                    const unsigned char* s, int taken,
+                                                    uint8_t* out) {
     const int v0 = table[s[0]];
     const int v1 = table[s[1]];
     const int v2 = taken == 3 ? table[s[2]] : 0;
@@ -35,9 +36,10 @@ bool DecodeShortGroup(const DecodeTableData& table, const unsigned char* s, int 
     return true;
 }
 
-void Commit(DecodeContext& context, const unsigned char* s, int length, const uint8_t* out,
-            int stored, PartRecord& record, bool sectionSum) {
-    if (sectionSum) {
+[[gnu::always_inline]] inline void Commit(DecodeContext& context, const unsigned char* s,
+                                          int length, const uint8_t* out, int stored,
+                                          PartRecord& record, LineSums sums) {
+    if (sums.section) {
         uint16_t sum = SumRun(s, length, record.actualSum);
         if (s[length] != '\0') {
             sum = codec::SumRStep('\n', sum);
@@ -45,12 +47,15 @@ void Commit(DecodeContext& context, const unsigned char* s, int length, const ui
         record.actualSum = sum;
     }
     record.actualSize += length + 1;
-    context.fileSumActual = SumRun(out, stored, context.fileSumActual);
+    if (sums.file) {
+        context.fileSumActual = SumRun(out, stored, context.fileSumActual);
+    }
 }
 
-int DecodeSixBitSound(DecodeContext& context, const unsigned char* s, int length,
-                      GroupAlphabet alphabet, const DecodeTableData& table, uint8_t* out,
-                      PartRecord& record, bool sectionSum) {
+[[gnu::always_inline]] inline int DecodeSixBitSound(DecodeContext& context, const unsigned char* s,
+                                                    int length, GroupAlphabet alphabet,
+                                                    const DecodeTableData& table, uint8_t* out,
+                                                    PartRecord& record, LineSums sums) {
     const int n = table[s[0]];
     if (n < 0 || length < 1) {
         return -1;
@@ -77,12 +82,13 @@ int DecodeSixBitSound(DecodeContext& context, const unsigned char* s, int length
             return -1;
         }
     }
-    Commit(context, s, length, out, n, record, sectionSum);
+    Commit(context, s, length, out, n, record, sums);
     return n;
 }
 
-int DecodeMimeSound(DecodeContext& context, const unsigned char* s, int length, uint8_t* out,
-                    PartRecord& record, bool sectionSum) {
+[[gnu::always_inline]] inline int DecodeMimeSound(DecodeContext& context, const unsigned char* s,
+                                                  int length, uint8_t* out, PartRecord& record,
+                                                  LineSums sums) {
     if (length == 0 || length % 4 != 0) {
         return -1;
     }
@@ -119,14 +125,14 @@ int DecodeMimeSound(DecodeContext& context, const unsigned char* s, int length, 
         }
     }
     const int stored = 3 * (groups - 1) + bytes;
-    Commit(context, s, length, out, stored, record, sectionSum);
+    Commit(context, s, length, out, stored, record, sums);
     return stored;
 }
 
 }  // namespace
 
 int DecodeSoundLine(DecodeContext& context, const LineBuffer& line, int length, CodeMethod method,
-                    uint8_t* out, PartRecord& record, bool sectionSum) {
+                    uint8_t* out, PartRecord& record, LineSums sums) {
     if (length < 0 || length >= LINE_BUFFER_SIZE) {
         return -1;
     }
@@ -137,12 +143,12 @@ int DecodeSoundLine(DecodeContext& context, const LineBuffer& line, int length, 
     switch (method) {
         case CodeMethod::UU:
             return DecodeSixBitSound(context, s, length, GroupAlphabet::UU, codec::UU_DECODE, out,
-                                     record, sectionSum);
+                                     record, sums);
         case CodeMethod::XX:
             return DecodeSixBitSound(context, s, length, GroupAlphabet::XX, codec::XX_DECODE, out,
-                                     record, sectionSum);
+                                     record, sums);
         case CodeMethod::MIME:
-            return DecodeMimeSound(context, s, length, out, record, sectionSum);
+            return DecodeMimeSound(context, s, length, out, record, sums);
         default:
             return -1;
     }

@@ -27,15 +27,36 @@ using codec::CodeMethod;
 using decoder_test::Fill;
 
 std::vector<GroupCoder> Coders() {
-    std::vector<GroupCoder> coders = {GroupCoder::TABLES};
-    if (BestGroupCoder() == GroupCoder::SSSE3) {
-        coders.push_back(GroupCoder::SSSE3);
+    std::vector<GroupCoder> coders;
+    for (GroupCoder coder : {GroupCoder::TABLES, GroupCoder::SSSE3, GroupCoder::AVX2}) {
+        if (GroupCoderRuns(coder)) {
+            coders.push_back(coder);
+        }
     }
     return coders;
 }
 
 const char* CoderName(GroupCoder coder) {
-    return coder == GroupCoder::SSSE3 ? "SSSE3" : "tables";
+    switch (coder) {
+        case GroupCoder::TABLES:
+            return "tables";
+        case GroupCoder::SSSE3:
+            return "SSSE3";
+        case GroupCoder::AVX2:
+            return "AVX2";
+    }
+    return "?";
+}
+
+TEST(GroupCoders, TheBestRunsAndTablesAlwaysRun) {
+    EXPECT_TRUE(GroupCoderRuns(GroupCoder::TABLES));
+    EXPECT_TRUE(GroupCoderRuns(BestGroupCoder()));
+    EXPECT_EQ(ActiveGroupCoder(), BestGroupCoder());
+    for (GroupCoder coder : Coders()) {
+        UseGroupCoder(coder);
+        EXPECT_EQ(ActiveGroupCoder(), coder);
+    }
+    UseGroupCoder(BestGroupCoder());
 }
 
 // Puts the best coder back after a test chose another.
@@ -68,6 +89,10 @@ TEST(SumRuns, EqualSingleStepsForEveryLengthAndStart) {
             }
             ASSERT_EQ(SumRun(data.data() + offset, count, start), sum) << count;
             ASSERT_EQ(CrcRun(data.data() + offset, count, start), crc) << count;
+            ASSERT_EQ(CrcRunByTables(data.data() + offset, count, start), crc) << count;
+            if (CrcFoldingRuns()) {
+                ASSERT_EQ(CrcRunByFolding(data.data() + offset, count, start), crc) << count;
+            }
         }
     }
 }
@@ -83,10 +108,28 @@ TEST(SumRuns, EveryByteValueAtEveryPlaceOfARun) {
                 sum = codec::SumRStep(b, sum);
                 crc = codec::CrcStep(b, crc);
             }
-            ASSERT_EQ(SumRun(data.data(), static_cast<int>(data.size()), 0xFFFF), sum);
-            ASSERT_EQ(CrcRun(data.data(), static_cast<int>(data.size()), 0x1234), crc);
+            const int size = static_cast<int>(data.size());
+            ASSERT_EQ(SumRun(data.data(), size, 0xFFFF), sum);
+            ASSERT_EQ(CrcRun(data.data(), size, 0x1234), crc);
+            ASSERT_EQ(CrcRunByTables(data.data(), size, 0x1234), crc);
+            if (CrcFoldingRuns()) {
+                ASSERT_EQ(CrcRunByFolding(data.data(), size, 0x1234), crc);
+            }
         }
         data[at] = 0x55;
+    }
+}
+
+TEST(SumRuns, EveryStartOfTheCrcRegister) {
+    std::mt19937 random(7);
+    const std::vector<uint8_t> data = RandomBytes(100, random);
+    for (unsigned start = 0; start < 0x10000; start += 7) {
+        uint16_t crc = static_cast<uint16_t>(start);
+        for (uint8_t b : data) {
+            crc = codec::CrcStep(b, crc);
+        }
+        ASSERT_EQ(CrcRun(data.data(), 100, static_cast<uint16_t>(start)), crc) << start;
+        ASSERT_EQ(CrcRunByTables(data.data(), 100, static_cast<uint16_t>(start)), crc) << start;
     }
 }
 
@@ -175,7 +218,7 @@ TEST_F(GroupRuns, EveryByteValueAtEveryPlaceIsTakenOrRefused) {
         UseGroupCoder(coder);
         for (const AlphabetCase& a : ALPHABETS) {
             const std::vector<unsigned char> chars = Accepted(a);
-            for (int groups : {1, 3, 4, 5, 9}) {
+            for (int groups : {1, 3, 4, 5, 8, 9, 17}) {
                 std::vector<unsigned char> text(static_cast<size_t>(4 * groups));
                 for (size_t i = 0; i < text.size(); ++i) {
                     text[i] = chars[(i * 7 + 3) % chars.size()];
@@ -283,7 +326,7 @@ Left Slow(CodeMethod method, const std::string& text, bool force) {
     return left;
 }
 
-Left Fast(CodeMethod method, const std::string& text, bool sectionSum, int length) {
+Left Fast(CodeMethod method, const std::string& text, LineSums sums, int length) {
     DecodeContext context;
     context.fileSumActual = START_FILE;
     PartRecord record;
@@ -293,7 +336,7 @@ Left Fast(CodeMethod method, const std::string& text, bool sectionSum, int lengt
     Fill(line, text);
     uint8_t out[SOUND_LINE_OUT_SIZE];
     Left left;
-    left.result = DecodeSoundLine(context, line, length, method, out, record, sectionSum);
+    left.result = DecodeSoundLine(context, line, length, method, out, record, sums);
     if (left.result > 0) {
         left.bytes.assign(out, out + left.result);
     }
@@ -304,20 +347,29 @@ Left Fast(CodeMethod method, const std::string& text, bool sectionSum, int lengt
 }
 
 // The fast decoder either leaves everything as it was, or leaves what the
-// character rules leave, with and without force; answers whether it decoded.
+// character rules leave, with and without force, less the sums it was told
+// not to step; answers whether it decoded.
 bool CheckSound(CodeMethod method, const std::string& text, int length) {
     const Left untouched{-1, {}, START_SECTION, START_SIZE, START_FILE};
-    const Left fast = Fast(method, text, true, length);
+    const Left fast = Fast(method, text, {true, true}, length);
     if (fast.result < 0) {
         EXPECT_EQ(fast, untouched) << text;
-        EXPECT_EQ(Fast(method, text, false, length), untouched) << text;
+        EXPECT_EQ(Fast(method, text, {false, false}, length), untouched) << text;
         return false;
     }
     EXPECT_EQ(fast, Slow(method, text, false)) << text;
     EXPECT_EQ(fast, Slow(method, text, true)) << text;
-    Left noSection = fast;
-    noSection.sectionSum = START_SECTION;
-    EXPECT_EQ(Fast(method, text, false, length), noSection) << text;
+    for (const LineSums sums :
+         {LineSums{false, true}, LineSums{true, false}, LineSums{false, false}}) {
+        Left expected = fast;
+        if (!sums.section) {
+            expected.sectionSum = START_SECTION;
+        }
+        if (!sums.file) {
+            expected.fileSum = START_FILE;
+        }
+        EXPECT_EQ(Fast(method, text, sums, length), expected) << text;
+    }
     return true;
 }
 
@@ -481,7 +533,7 @@ TEST(SoundLinesHint, ALengthThatIsNotTheLinesIsRefused) {
     for (int wrong : {-1, 0, 1, length - 1, length + 1, LINE_BUFFER_SIZE}) {
         EXPECT_FALSE(CheckSound(CodeMethod::UU, text, wrong)) << wrong;
     }
-    EXPECT_EQ(Fast(CodeMethod::BinHex, text, true, length).result, -1);
+    EXPECT_EQ(Fast(CodeMethod::BinHex, text, {}, length).result, -1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "decoder/context.h"
+#include "decoder/group_coding.h"
 #include "platform/types.h"
 
 struct PartRecord;
@@ -26,8 +27,11 @@ inline constexpr int BINHEX_COLON = -10;  // the ":" that ends the stream
 inline constexpr int BINHEX_END = -11;    // the input ended
 inline constexpr int BINHEX_ERROR = -12;  // an invalid character, or a read error
 
-// The most data fork bytes one chunk delivers.
+// The most data fork bytes one chunk delivers, and the room a chunk's output
+// buffer has: groups are decoded in place, the last one whole (two bytes of
+// it may stay waiting), with a decoder's spare room behind.
 inline constexpr int BINHEX_CHUNK_MAX = 90;
+inline constexpr int BINHEX_CHUNK_ROOM = BINHEX_CHUNK_MAX + 2 + GROUP_SPARE;
 
 struct BinHexHeader {
     NameBuffer name = "";
@@ -64,8 +68,12 @@ struct BinHexReader {
     // a chunk decoded again with force delivers them first.
     int pending = 0;
     BinHexHeader header;
-    // Input block.
-    uint8_t block[BINHEX_BLOCK_SIZE + 1] = {};
+    // Whole groups are taken many at a time where they lie plainly in the
+    // block (the decode job's fast paths).
+    bool fast = false;
+    // Input block, with room for the NUL behind a text handle's block and
+    // for what a run of alphabet characters is looked for in.
+    uint8_t block[BINHEX_BLOCK_SIZE + RUN_READ_SPARE] = {};
     int blockAt = 0;
     int blockCount = 0;
 };
@@ -118,11 +126,11 @@ BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND 
 void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int32_t length,
                          int32_t count);
 
-// Decodes up to BINHEX_CHUNK_MAX data fork bytes into `out` and answers how
-// many, or -1 (an invalid character or a read error; `next` BADFINISH).
-// `next` receives the state to go to: DECODELINES (more to come),
-// PREPARETRAILER (the stream is complete up to its closing ":";
-// fileSumActual holds the data fork CRC) or BADFINISH (errorText says why).
+// Decodes up to BINHEX_CHUNK_MAX data fork bytes into `out` (which has room
+// for BINHEX_CHUNK_ROOM) and answers how many, or -1 (an invalid character or a read error; `next`
+// BADFINISH). `next` receives the state to go to: DECODELINES (more to come), PREPARETRAILER (the
+// stream is complete up to its closing ":"; fileSumActual holds the data fork CRC) or BADFINISH
+// (errorText says why).
 int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out, bool force,
                       DecodeState& next);
 

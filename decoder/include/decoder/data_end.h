@@ -23,4 +23,8 @@ namespace decoder {
 EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int16_t& trailerPart,
                      int16_t& trailerTotal, int16_t input);
 
+// False when no rule of CheckDataEnd can take a line that begins with
+// `first`: CheckDataEnd then answers DATA_LINE at once and changes nothing.
+bool MayEndData(char first);
+
 }  // namespace decoder

@@ -15,11 +15,13 @@ namespace decoder {
 enum class GroupAlphabet : uint8_t { UU, XX, MIME, BINHEX };
 
 // How groups are decoded: four table lookups for each group, or sixteen
-// characters at a time with the byte shuffles of SSSE3.
-enum class GroupCoder : uint8_t { TABLES, SSSE3 };
+// characters at a time with the byte shuffles of SSSE3, or thirty-two with
+// those of AVX2.
+enum class GroupCoder : uint8_t { TABLES, SSSE3, AVX2 };
 
-// The fastest coder this processor runs.
+// The fastest coder this processor runs, and whether it runs a coder.
 GroupCoder BestGroupCoder();
+bool GroupCoderRuns(GroupCoder coder);
 // The coder in force: the fastest, unless UseGroupCoder chose another (the
 // tests compare them). A coder the processor cannot run is never used.
 GroupCoder ActiveGroupCoder();
@@ -28,7 +30,7 @@ void UseGroupCoder(GroupCoder coder);
 // Bytes that a decoder may write behind the three bytes of the last group.
 inline constexpr int GROUP_SPARE = 16;
 // Characters that AlphabetRunLength may read behind the `limit` it is given.
-inline constexpr int RUN_READ_SPARE = 16;
+inline constexpr int RUN_READ_SPARE = 32;
 
 // Decodes the `groups` groups of four characters at `text` into three bytes
 // each at `out`, which has room for 3 × groups + GROUP_SPARE bytes. False

@@ -25,11 +25,17 @@ inline constexpr int SOUND_LINE_OUT_SIZE = DECODED_LINE_MAX + GROUP_SPARE;
 // elsewhere (a NUL inside it) is left to DecodeTextLine.
 //
 // As DecodeTextLine does, it adds to record.actualSize the characters before
-// the line end plus one and steps context.fileSumActual with every byte
-// stored; record.actualSum is stepped with every character and one LF for the
-// line end only when `sectionSum` is set (a posting that never compares its
-// section sums need not keep them).
+// the line end plus one. record.actualSum is stepped with every character and
+// one LF for the line end only when `sums` says so (a posting that never
+// compares its section sums need not keep them), and context.fileSumActual
+// with every byte stored only when `sums` says so (a caller may sum the
+// bytes later, where they are written).
+struct LineSums {
+    bool section = true;
+    bool file = true;
+};
+
 int DecodeSoundLine(DecodeContext& context, const LineBuffer& line, int length,
-                    codec::CodeMethod method, uint8_t* out, PartRecord& record, bool sectionSum);
+                    codec::CodeMethod method, uint8_t* out, PartRecord& record, LineSums sums);
 
 }  // namespace decoder

@@ -1,0 +1,775 @@
+// The decode job with its fast paths and without them, on the same inputs.
+// Everything that a user or the shell can see must be the same: the result,
+// the files left behind and their bytes, the messages, the dialogs and the
+// answers they get, the status texts, every progress report, the job state
+// that the report reads, and the checksum report with every value it
+// compares. The inputs are the encoder's postings of every format, hand-made
+// UU, XX, MIME and BinHex files with checksum lines, lines damaged at many
+// places, BinHex streams with runs, blanks and line ends anywhere and block
+// boundaries everywhere, several files in one input, and a cancel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/alphabets.h"
+#include "codec/checksums.h"
+#include "codec/file_formats.h"
+#include "decoder/checksum_report.h"
+#include "decoder/context.h"
+#include "decoder/decode_dialogs.h"
+#include "decoder/fast_paths.h"
+#include "decoder/group_coding.h"
+#include "job_test_support.h"
+#include "platform/automation.h"
+#include "platform/syscalls.h"
+#include "platform/user.h"
+#include "shellcore/jobstate.h"
+#include "shellcore/program.h"
+#include "shellcore/services.h"
+#include "shellcore/settings.h"
+
+namespace decoder {
+namespace {
+
+using codec::CodeMethod;
+using decoder_test::EncodeSetup;
+using decoder_test::JobTest;
+namespace automation = platform::automation;
+
+// --- Inputs written the plain way -------------------------------------------------
+
+std::string Random(size_t size, uint32_t seed) {
+    return decoder_test::RandomBytes(size, seed);
+}
+
+uint16_t SumR(const std::string& bytes) {
+    uint16_t sum = 0;
+    for (char c : bytes) {
+        sum = codec::SumRStep(static_cast<uint8_t>(c), sum);
+    }
+    return sum;
+}
+
+std::string WholeFileSumLine(const std::string& bytes, int delta = 0) {
+    return "sum -r/size " + std::to_string(static_cast<uint16_t>(SumR(bytes) + delta)) + "/" +
+           std::to_string(bytes.size()) + " entire input file";
+}
+
+std::string SixBitData(const std::string& bytes, CodeMethod method, const std::string& eol) {
+    const char* alphabet = codec::Alphabet(method);
+    std::string text;
+    for (size_t at = 0; at < bytes.size(); at += 45) {
+        const size_t n = std::min<size_t>(45, bytes.size() - at);
+        text += alphabet[n];
+        for (size_t i = 0; i < n; i += 3) {
+            uint32_t group = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                group = group << 8 | (i + k < n ? static_cast<uint8_t>(bytes[at + i + k]) : 0u);
+            }
+            for (int k = 3; k >= 0; --k) {
+                text += alphabet[(group >> (6 * k)) & 63];
+            }
+        }
+        text += eol;
+    }
+    return text + alphabet[0] + eol;
+}
+
+std::string SixBitFile(const std::string& name, const std::string& bytes, CodeMethod method,
+                       const std::string& eol = "\n", const std::string& after = "") {
+    return "begin 644 " + name + eol + SixBitData(bytes, method, eol) + "end" + eol + after;
+}
+
+std::string Base64Lines(const std::string& bytes, size_t width, const std::string& eol) {
+    std::string text;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = 0;
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        for (size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0u);
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            line += k <= n ? codec::MIME_ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
+        }
+        if (line.size() >= width) {
+            text += line + eol;
+            line.clear();
+        }
+    }
+    if (!line.empty()) {
+        text += line + eol;
+    }
+    return text;
+}
+
+std::string MimeFile(const std::string& name, const std::string& eol, const std::string& body) {
+    return "Content-Type: application/octet-stream; name=\"" + name + "\"" + eol +
+           "Content-Transfer-Encoding: base64" + eol + eol + body + eol;
+}
+
+void Put16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+}
+
+void Put32(std::string& s, uint32_t v) {
+    Put16(s, static_cast<uint16_t>(v >> 16));
+    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+}
+
+uint16_t Crc(const std::string& bytes) {
+    uint16_t crc = 0;
+    for (char c : bytes) {
+        crc = codec::CrcStep(static_cast<uint8_t>(c), crc);
+    }
+    return codec::CrcFinish(crc);
+}
+
+// Header, data fork, resource fork and their CRCs.
+std::string BinHexStream(const std::string& name, const std::string& data,
+                         const std::string& resource = "") {
+    std::string header;
+    header += static_cast<char>(name.size());
+    header += name;
+    header += '\0';
+    header += "TEXTttxt";
+    Put16(header, 0);
+    Put32(header, static_cast<uint32_t>(data.size()));
+    Put32(header, static_cast<uint32_t>(resource.size()));
+    std::string stream = header;
+    Put16(stream, Crc(header));
+    stream += data;
+    Put16(stream, Crc(data));
+    stream += resource;
+    Put16(stream, Crc(resource));
+    return stream;
+}
+
+// The run-length stage: a byte three times or more as the byte, 0x90 and the
+// count (at most 255); a 0x90 as 0x90 0x00.
+std::string RunLengths(const std::string& stream) {
+    std::string out;
+    for (size_t i = 0; i < stream.size();) {
+        const char c = stream[i];
+        size_t n = 1;
+        while (i + n < stream.size() && stream[i + n] == c && n < 255) {
+            ++n;
+        }
+        out += c;
+        if (static_cast<uint8_t>(c) == 0x90) {
+            out += '\0';
+            n = 1;
+        } else if (n >= 3) {
+            out += '\x90';
+            out += static_cast<char>(n);
+        } else {
+            n = 1;
+        }
+        i += n;
+    }
+    return out;
+}
+
+// The six-bit characters of the stream, cut into lines of `width` (the first
+// one after the ":"), each line end `eol`; `blanks` puts a space or a tab
+// before every so many characters (0: none).
+std::string BinHexText(const std::string& rle, size_t width, const std::string& eol,
+                       size_t blanks = 0, bool close = true) {
+    std::string chars;
+    for (size_t i = 0; i < rle.size(); i += 3) {
+        uint32_t group = 0;
+        const size_t n = std::min<size_t>(3, rle.size() - i);
+        for (size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<uint8_t>(rle[i + k]) : 0u);
+        }
+        for (size_t k = 0; k <= n; ++k) {
+            chars += codec::BINHEX_ALPHABET[(group >> (18 - 6 * k)) & 63];
+        }
+    }
+    std::string text = "(This file must be converted with BinHex 4.0)" + eol + ":";
+    size_t column = 1;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (column == width) {
+            text += eol;
+            column = 0;
+        }
+        if (blanks != 0 && i % blanks == blanks - 1) {
+            text += i % 2 == 0 ? ' ' : '\t';
+        }
+        text += chars[i];
+        ++column;
+    }
+    return text + (close ? ":" : "") + eol;
+}
+
+std::string BinHexFile(const std::string& name, const std::string& data, size_t width = 64,
+                       const std::string& eol = "\n", size_t blanks = 0) {
+    return BinHexText(RunLengths(BinHexStream(name, data)), width, eol, blanks);
+}
+
+// Bytes with runs of every length, and 0x90 among them.
+std::string Runny(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    while (bytes.size() < size) {
+        const char c = random() % 3 == 0 ? '\x90' : static_cast<char>(random());
+        bytes.append(std::min<size_t>(random() % 4 == 0 ? random() % 300 : 1, size - bytes.size()),
+                     c);
+        if (bytes.size() < size && random() % 2 == 0) {
+            bytes += static_cast<char>(random());
+        }
+    }
+    return bytes.substr(0, size);
+}
+
+// The offsets of the line starts of `text`.
+std::vector<size_t> LineStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return starts;
+}
+
+// --- What the job leaves to be seen ---------------------------------------------------
+
+struct Seen {
+    int result = 0;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> messages;
+    std::vector<std::string> dialogs;
+    std::vector<std::string> statuses;
+    std::vector<int> progress;
+    std::vector<std::string> report;  // ListChecksumErrors' lines
+    std::string job;                  // the job state the shell reads
+    std::string compared;             // every value the report compares
+    bool operator==(const Seen&) const = default;
+};
+
+template <typename T>
+void PrintList(std::ostream& out, const char* what, const std::vector<T>& items) {
+    out << what << " (" << items.size() << "):";
+    for (const T& item : items) {
+        out << " [" << item << "]";
+    }
+    out << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+    out << "result " << s.result << "\n";
+    out << "files:";
+    for (const auto& [name, bytes] : s.files) {
+        out << " " << name << " (" << bytes.size() << " bytes, sum " << SumR(bytes) << ")";
+    }
+    out << "\n";
+    PrintList(out, "messages", s.messages);
+    PrintList(out, "dialogs", s.dialogs);
+    PrintList(out, "statuses", s.statuses);
+    PrintList(out, "progress", s.progress);
+    PrintList(out, "report", s.report);
+    return out << "job " << s.job << "\ncompared " << s.compared << "\n";
+}
+
+// The main window as the shell's: a status line whose texts are kept, the
+// progress reports, and a list box for the checksum report.
+std::vector<std::string>* statusTexts = nullptr;
+std::vector<int>* progressReports = nullptr;
+std::function<void(int)> onProgress;
+
+LRESULT StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT && lParam != 0 && statusTexts != nullptr) {
+        statusTexts->emplace_back(reinterpret_cast<const char*>(lParam));
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PROGRESS) {
+        if (progressReports != nullptr) {
+            progressReports->push_back(static_cast<int>(wParam));
+        }
+        if (onProgress) {
+            onProgress(static_cast<int>(wParam));
+        }
+        return 1;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// How the dialogs are answered: the Decode Error dialog with `lineAnswer`,
+// the others with Cancel.
+struct Answers {
+    int lineAnswer = IDC_SKIPLINE;
+};
+
+class FastPaths : public JobTest {
+  protected:
+    FastPaths() {
+        static const bool registered = [] {
+            WNDCLASS mainClass{};
+            mainClass.lpfnWndProc = MainProc;
+            mainClass.lpszClassName = "FastPathsTestMain";
+            WNDCLASS statusClass{};
+            statusClass.lpfnWndProc = StatusProc;
+            statusClass.lpszClassName = "FastPathsTestStatus";
+            return RegisterClass(&mainClass) != 0 && RegisterClass(&statusClass) != 0;
+        }();
+        EXPECT_TRUE(registered);
+        main_ = CreateWindow("FastPathsTestMain", "Tressil", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                             nullptr, nullptr, nullptr, nullptr);
+        CreateWindow("FastPathsTestStatus", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, main_,
+                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_STATUSLINE)), nullptr,
+                     nullptr);
+        list_ =
+            CreateWindow("listbox", "", WS_CHILD, 0, 0, 200, 80, main_, nullptr, nullptr, nullptr);
+        Program().mainWindow = main_;
+    }
+    ~FastPaths() override {
+        Program().mainWindow = nullptr;
+        onProgress = nullptr;
+        statusTexts = nullptr;
+        progressReports = nullptr;
+        DestroyWindow(main_);
+        UseDecodeFastPaths(true);
+        UseGroupCoder(BestGroupCoder());
+    }
+
+    // Runs the job on `text` as file `name`, with the fast paths on or off,
+    // in an otherwise empty directory; answers all that can be seen.
+    Seen Run(const std::string& name, const std::string& text, bool fast, bool interactive,
+             Answers answers = {}) {
+        for (const std::string& file : Files()) {
+            std::remove(File(file).c_str());
+        }
+        Seen seen;
+        statusTexts = &seen.statuses;
+        progressReports = &seen.progress;
+        messages.clear();
+        automation::ScopedDialogHandler handler([&](HWND dialog) {
+            char problem[2048] = "";
+            if (GetDlgItem(dialog, IDC_LINE_PROBLEM) != nullptr) {
+                GetDlgItemText(dialog, IDC_LINE_PROBLEM, problem, sizeof problem);
+                seen.dialogs.push_back(std::string("line: ") + problem);
+                automation::ClickButton(dialog, answers.lineAnswer);
+            } else {
+                GetDlgItemText(dialog, IDC_RETRY_REASON, problem, sizeof problem);
+                seen.dialogs.push_back(std::string("other: ") + problem);
+                automation::ClickButton(dialog, IDCANCEL);
+            }
+        });
+        UseDecodeFastPaths(fast);
+        seen.result = DecodeText(name, text, interactive);
+        UseDecodeFastPaths(true);
+        statusTexts = nullptr;
+        progressReports = nullptr;
+        seen.messages = messages;
+        for (const std::string& file : Files()) {
+            if (file != name) {
+                seen.files.emplace_back(file, Read(file));
+            }
+        }
+        SendMessage(list_, LB_RESETCONTENT, 0, 0);
+        const int errors = ListChecksumErrors(list_);
+        const int lines = static_cast<int>(SendMessage(list_, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < lines; ++i) {
+            char line[512] = "";
+            SendMessage(list_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+            seen.report.emplace_back(line);
+        }
+        EXPECT_EQ(errors, lines);
+        const JobState& job = Job();
+        std::ostringstream state;
+        state << "output " << job.outputPath << ", note [" << job.resultNote << "], apparently "
+              << job.apparently << ", parts " << job.partCount << ", format " << job.fileFormat
+              << ", method " << static_cast<int>(job.codeMethod) << ", error ["
+              << TheDecodeContext().errorText << "]";
+        seen.job = state.str();
+        // The values that the report compares, wherever it compares them.
+        const DecodeContext& c = TheDecodeContext();
+        std::ostringstream compared;
+        if (c.fileSizeExpected > 0) {
+            compared << "size " << c.fileSizeExpected << "/" << c.fileSizeActual << " ";
+        }
+        if (c.fileSumExpected != 0) {
+            compared << "sum " << c.fileSumExpected << "/" << c.fileSumActual << " ";
+        }
+        for (int k = 1; k <= std::min<int>(job.partCount, MAX_PARTS); ++k) {
+            const PartRecord& record = PartAt(k);
+            if (record.expectedSize > 0) {
+                compared << "part " << k << " size " << record.expectedSize << "/"
+                         << record.actualSize << " ";
+            }
+            if (record.expectedSum != 0) {
+                compared << "part " << k << " sum " << record.expectedSum << "/" << record.actualSum
+                         << " ";
+            }
+        }
+        seen.compared = compared.str();
+        return seen;
+    }
+
+    // The job with the fast paths, with every group coder the processor
+    // runs, sees what the job without them sees; answers that.
+    Seen ExpectSame(const std::string& what, const std::string& text, bool interactive = false,
+                    Answers answers = {}) {
+        const Seen slow = Run("in.txt", text, false, interactive, answers);
+        for (GroupCoder coder : {GroupCoder::TABLES, GroupCoder::SSSE3, GroupCoder::AVX2}) {
+            if (!GroupCoderRuns(coder)) {
+                continue;
+            }
+            UseGroupCoder(coder);
+            const Seen fast = Run("in.txt", text, true, interactive, answers);
+            EXPECT_EQ(fast, slow) << what << ", coder " << static_cast<int>(coder);
+        }
+        UseGroupCoder(BestGroupCoder());
+        return slow;
+    }
+
+    HWND main_ = nullptr;
+    HWND list_ = nullptr;
+};
+
+// --- The encoder's postings ----------------------------------------------------------
+
+std::vector<EncodeSetup> Setups() {
+    std::vector<EncodeSetup> setups;
+    for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
+        if (!codec::InEncodeList(format)) {
+            continue;
+        }
+        for (CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
+            for (bool crlf : {true, false}) {
+                for (bool sums : {false, true}) {
+                    setups.push_back({format, method, crlf, sums, 1000, 60000});
+                    if (format != codec::FORMAT_SINGLE_FILE) {
+                        setups.push_back({format, method, crlf, sums, 14000, 4500});
+                    }
+                }
+            }
+        }
+    }
+    for (CodeMethod method : {CodeMethod::MIME, CodeMethod::BinHex}) {
+        for (bool crlf : {true, false}) {
+            for (size_t size : {0u, 1u, 2u, 3u, 57u, 20000u}) {
+                setups.push_back({codec::FORMAT_SINGLE_FILE, method, crlf, false, size, 60000});
+            }
+        }
+    }
+    return setups;
+}
+
+class FastPathsOnPostings : public FastPaths, public ::testing::WithParamInterface<EncodeSetup> {};
+
+TEST_P(FastPathsOnPostings, InOrderShuffledAndDamaged) {
+    const EncodeSetup& s = GetParam();
+    const std::string bytes = Random(s.inputSize, 21);
+    std::vector<std::string> parts = Encode(s, "DATA.BIN", bytes);
+    ASSERT_FALSE(parts.empty());
+    std::vector<std::string> texts;
+    for (const std::string& part : parts) {
+        texts.push_back(Read(part));
+        std::remove(File(part).c_str());
+    }
+    std::string inOrder;
+    for (const std::string& t : texts) {
+        inOrder += t;
+    }
+    const Seen seen = ExpectSame("in order", inOrder);
+    EXPECT_EQ(seen.result, 0);
+    ASSERT_EQ(seen.files.size(), 1u);
+    EXPECT_EQ(seen.files[0].second, bytes);
+
+    std::vector<std::string> shuffled = texts;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::string reversed;
+    for (const std::string& t : shuffled) {
+        reversed += t;
+    }
+    ExpectSame("reversed", reversed);
+
+    // One character changed on lines all through the input, each its own
+    // job; with checksum lines the report must tell the same.
+    std::mt19937 random(static_cast<uint32_t>(s.inputSize + s.format));
+    const std::vector<size_t> starts = LineStarts(inOrder);
+    for (int round = 0; round < 6; ++round) {
+        std::string damaged = inOrder;
+        const size_t line = starts[random() % starts.size()];
+        const size_t end = damaged.find_first_of("\r\n", line);
+        const size_t length = (end == std::string::npos ? damaged.size() : end) - line;
+        if (length == 0) {
+            continue;
+        }
+        const char noise[] = "a~`!M=+-/ \x01\x90\xE9";
+        damaged[line + random() % length] = noise[random() % (sizeof noise - 1)];
+        ExpectSame("damaged round " + std::to_string(round), damaged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodableFormats, FastPathsOnPostings, ::testing::ValuesIn(Setups()),
+                         [](const ::testing::TestParamInfo<EncodeSetup>& info) {
+                             std::string name = decoder_test::Describe(info.param);
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+// --- Single File inputs with whole-file checksums --------------------------------------
+
+TEST_F(FastPaths, WholeFileChecksumsRightAndWrong) {
+    // Long enough that the output is written in several blocks before the end.
+    const std::string bytes = Random(150000, 31);
+    for (CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
+        for (const char* eol : {"\n", "\r\n", "\r"}) {
+            for (int delta : {0, 1}) {
+                const std::string text =
+                    SixBitFile("x.bin", bytes, method, eol, WholeFileSumLine(bytes, delta) + eol);
+                const Seen seen = ExpectSame("checksum", text);
+                EXPECT_EQ(seen.result, 0);
+                EXPECT_EQ(seen.report.size(), delta == 0 ? 0u : 1u);
+            }
+        }
+    }
+    const std::string mime =
+        MimeFile("m.bin", "\n", Base64Lines(bytes, 76, "\n")) + WholeFileSumLine(bytes) + "\n";
+    EXPECT_EQ(ExpectSame("MIME checksum", mime).report.size(), 0u);
+}
+
+TEST_F(FastPaths, DamagedLinesBeforeAWholeFileChecksum) {
+    const std::string bytes = Random(120000, 32);
+    const std::string clean =
+        SixBitFile("x.bin", bytes, CodeMethod::UU, "\n", WholeFileSumLine(bytes) + "\n");
+    const std::vector<size_t> starts = LineStarts(clean);
+    std::mt19937 random(33);
+    const char noise[] = "a~{|}\x01\x7F\x90\xE9";
+    // Damage early (the first block of output not yet written), late (after
+    // blocks were written), and on several lines; each line's every place
+    // in turn on one line.
+    const std::vector<size_t> lines = {2, 5, starts.size() / 2, starts.size() - 5};
+    for (size_t line : lines) {
+        for (size_t at = 0; at < 62; at += 7) {
+            std::string damaged = clean;
+            damaged[starts[line] + at] = noise[random() % (sizeof noise - 1)];
+            ExpectSame("line " + std::to_string(line) + " at " + std::to_string(at), damaged);
+        }
+    }
+    std::string several = clean;
+    for (int k = 0; k < 20; ++k) {
+        several[starts[1 + random() % (starts.size() - 8)] + 1 + random() % 60] = 'a';
+    }
+    ExpectSame("several", several);
+    for (int answer :
+         {IDC_SKIPLINE, IDC_DECODELINE, IDC_DECODEALLLINES, IDC_SKIPALLLINES, IDC_ABORTDECODE}) {
+        const Seen seen = ExpectSame("answered " + std::to_string(answer), several, true, {answer});
+        EXPECT_FALSE(seen.dialogs.empty());
+    }
+}
+
+TEST_F(FastPaths, LinesThatTakeTheCharacterRules) {
+    std::mt19937 random(34);
+    const std::string bytes = Random(40000, 35);
+    // MIME lines with blanks behind them, a line of odd length, pads inside.
+    std::string body = Base64Lines(bytes, 76, "  \n");
+    body.insert(LineStarts(body)[40], "YQ==YWJj\n");
+    body.insert(LineStarts(body)[60], "YWJjY\n");
+    ExpectSame("MIME", MimeFile("m.bin", "\n", body) + WholeFileSumLine(bytes) + "\n");
+    // UU lines too long or too short for their length character, a NUL
+    // inside a line, bytes from 0x80 up, a space for a backquote.
+    std::string uu =
+        SixBitFile("u.bin", bytes, CodeMethod::UU, "\n", WholeFileSumLine(bytes) + "\n");
+    const std::vector<size_t> starts = LineStarts(uu);
+    uu.insert(starts[30] + 61, "MMMM");
+    uu[starts[50] + 20] = '\0';
+    uu[starts[70] + 30] = '\xC3';
+    std::replace(uu.begin() + static_cast<long>(starts[80]),
+                 uu.begin() + static_cast<long>(starts[90]), '`', ' ');
+    uu.erase(starts[100] + 50, 3);
+    ExpectSame("UU", uu);
+    ExpectSame("UU interactive", uu, true, {IDC_DECODELINE});
+}
+
+TEST_F(FastPaths, SeveralFilesInOneInput) {
+    const std::string a = Random(5000, 36);
+    const std::string b = Random(7000, 37);
+    const std::string c = Runny(9000, 38);
+    const std::string d = Random(3000, 39);
+    const std::string input =
+        MimeFile("a.bin", "\n", Base64Lines(a, 76, "\n")) +
+        SixBitFile("b.bin", b, CodeMethod::UU, "\n", WholeFileSumLine(b) + "\n") +
+        BinHexFile("c.bin", c) + "\n" +
+        SixBitFile("d.bin", d, CodeMethod::XX, "\n", WholeFileSumLine(d, 3) + "\n");
+    const Seen seen = ExpectSame("four files", input);
+    EXPECT_EQ(seen.files.size(), 4u);
+    // Each file alone after the others' headers are damaged away.
+    std::string broken = input;
+    broken.replace(broken.find("begin 644 b.bin"), 5, "BEGIN");
+    ExpectSame("three files", broken);
+}
+
+TEST_F(FastPaths, ProgressOfEveryLineAndCancel) {
+    // Small inputs give a new percentage on nearly every line.
+    for (size_t size : {200u, 3000u, 10000u}) {
+        const std::string bytes = Random(size, static_cast<uint32_t>(size));
+        ExpectSame("UU", SixBitFile("p.bin", bytes, CodeMethod::UU));
+        ExpectSame("BinHex", BinHexFile("p.bin", bytes, 64, "\r\n"));
+        ExpectSame("MIME", MimeFile("p.bin", "\r\n", Base64Lines(bytes, 64, "\r\n")));
+    }
+    const std::string bytes = Random(60000, 40);
+    for (int at : {1, 30, 99}) {
+        onProgress = [at](int percent) {
+            if (percent >= at) {
+                Job().cancelRequested = true;
+            }
+        };
+        for (const std::string& text :
+             {SixBitFile("c.bin", bytes, CodeMethod::UU), BinHexFile("c.bin", bytes)}) {
+            const Seen seen = ExpectSame("cancel at " + std::to_string(at), text);
+            if (at < 99) {
+                EXPECT_EQ(seen.result, 1);
+            }
+        }
+    }
+    onProgress = nullptr;
+}
+
+// --- BinHex -------------------------------------------------------------------------------
+
+TEST_F(FastPaths, BinHexRunsBlanksAndLineEndsAnywhere) {
+    for (size_t size : {0u, 1u, 2u, 3u, 4u, 89u, 90u, 91u, 92u, 1000u, 30000u}) {
+        for (uint32_t seed : {41u, 42u}) {
+            const std::string data = seed == 41 ? Random(size, seed) : Runny(size, seed);
+            for (size_t width : {64u, 63u, 65u, 1u, 7u, 100u}) {
+                for (size_t blanks : {0u, 5u}) {
+                    const std::string what = std::to_string(size) + " bytes, width " +
+                                             std::to_string(width) + ", blanks " +
+                                             std::to_string(blanks);
+                    const Seen seen =
+                        ExpectSame(what, BinHexFile("h.bin", data, width, "\n", blanks));
+                    EXPECT_EQ(seen.result, 0) << what;
+                    ASSERT_EQ(seen.files.size(), 1u) << what;
+                    EXPECT_EQ(seen.files[0].second, data) << what;
+                }
+            }
+            ExpectSame("CR LF", BinHexFile("h.bin", data, 64, "\r\n"));
+            ExpectSame("CR", BinHexFile("h.bin", data, 64, "\r"));
+        }
+    }
+}
+
+TEST_F(FastPaths, BinHexBlockBoundariesEverywhere) {
+    // The stream read in blocks: text before it moves every character of the
+    // stream across a block boundary in turn.
+    const std::string text = BinHexFile("h.bin", Runny(3000, 43));
+    for (size_t prefix = 0; prefix < 4200; prefix += 37) {
+        ExpectSame("prefix " + std::to_string(prefix),
+                   std::string(prefix % 97, 'x') + "\n" + std::string(prefix, ' ') + "\n" + text);
+    }
+    for (size_t prefix = 4096 - 40; prefix < 4096 + 4; ++prefix) {
+        ExpectSame("prefix " + std::to_string(prefix), std::string(prefix, '\n') + text);
+    }
+}
+
+TEST_F(FastPaths, BinHexWithAResourceForkAndDamagedCrcs) {
+    const std::string data = Runny(5000, 44);
+    const std::string resource = Random(3000, 45);
+    const std::string stream = BinHexStream("r.bin", data, resource);
+    ExpectSame("resource fork", BinHexText(RunLengths(stream), 64, "\n"));
+    for (size_t at : {size_t{3}, size_t{30}, stream.size() - 3000 - 3, stream.size() - 1}) {
+        std::string damaged = stream;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x21);
+        ExpectSame("damaged at " + std::to_string(at), BinHexText(RunLengths(damaged), 64, "\n"));
+        ExpectSame("damaged interactive", BinHexText(RunLengths(damaged), 64, "\n"), true);
+    }
+}
+
+TEST_F(FastPaths, BinHexCutShortOrWithForeignCharacters) {
+    const std::string data = Runny(4000, 46);
+    const std::string text = BinHexFile("h.bin", data);
+    const size_t colon = text.find(':');
+    std::mt19937 random(47);
+    for (int round = 0; round < 40; ++round) {
+        const size_t at = colon + 1 + random() % (text.size() - colon - 3);
+        std::string cut = text.substr(0, at);
+        ExpectSame("cut at " + std::to_string(at), cut);
+        ExpectSame("closed at " + std::to_string(at), cut + ":\n");
+        std::string foreign = text;
+        const char noise[] = "7OWgno\x01\x7F\x90\xE9|~{";
+        foreign[at] = noise[random() % (sizeof noise - 1)];
+        ExpectSame("foreign at " + std::to_string(at), foreign);
+        if (round % 4 == 0) {
+            for (int answer : {IDC_SKIPLINE, IDC_DECODEALLLINES, IDC_ABORTDECODE}) {
+                ExpectSame("foreign answered", foreign, true, {answer});
+            }
+        }
+    }
+}
+
+// --- A full disk --------------------------------------------------------------------------
+
+// Writes fail once this many bytes of the decoded file were written.
+size_t writeRoom = 0;
+
+ssize_t WriteWithRoom(int fd, const void* buffer, size_t count) {
+    struct stat status;
+    if (platform::RealSysCalls().fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size >= 0) {
+        // Only the decoded file is short of room; the input is never written.
+        const size_t left = static_cast<size_t>(status.st_size) >= writeRoom
+                                ? 0
+                                : writeRoom - static_cast<size_t>(status.st_size);
+        if (left < count) {
+            count = left;
+            if (count == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+    }
+    return platform::RealSysCalls().write(fd, buffer, count);
+}
+
+TEST_F(FastPaths, AFullDiskStopsTheJobAndLeavesNothing) {
+    const std::string bytes = Random(200000, 48);
+    for (const std::string& text :
+         {SixBitFile("x.bin", bytes, CodeMethod::UU), BinHexFile("x.bin", bytes),
+          MimeFile("x.bin", "\n", Base64Lines(bytes, 76, "\n"))}) {
+        for (size_t room : {0u, 5000u, 100000u}) {
+            for (bool fast : {false, true}) {
+                writeRoom = room;
+                platform::SysCalls calls = platform::RealSysCalls();
+                calls.write = WriteWithRoom;
+                Seen seen;
+                {
+                    platform::ScopedSysCalls scoped(calls);
+                    seen = Run("in.txt", text, fast, false);
+                }
+                EXPECT_EQ(seen.result, -2) << room << " " << fast;
+                EXPECT_TRUE(seen.files.empty()) << room << " " << fast;
+                ASSERT_EQ(seen.messages.size(), 1u) << room << " " << fast;
+                // The bytes of a whole line, or of a whole block of lines.
+                EXPECT_EQ(seen.messages[0].rfind("Tried to write ", 0), 0u) << seen.messages[0];
+                EXPECT_NE(seen.messages[0].find(" bytes; actually wrote "), std::string::npos);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace decoder
