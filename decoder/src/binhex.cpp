@@ -28,6 +28,7 @@ constexpr uint8_t RUN_MARK = 0x90;
 bool Refill(BinHexReader& r, bool& failed) {
     // The handle is of the text type: a NUL is stored behind the data.
     const int16_t count = KVGETB(r.input, r.block, BINHEX_BLOCK_SIZE);
+    r.ahead.valid = false;
     r.blockAt = 0;
     r.blockCount = count > 0 ? count : 0;
     failed = count < 0;
@@ -46,101 +47,194 @@ inline int NextCharacter(BinHexReader& r, DecodeContext& context) {
     return r.block[r.blockAt++];
 }
 
-// Groups many at a time. Where the next groups lie whole in the block, made
-// of alphabet characters with nothing between them but blanks and line ends,
-// and none of their bytes that is delivered is a run mark, they give exactly
-// the bytes the layers would deliver one at a time. The bytes still waiting
-// in the current group are delivered first; the last group taken may be
-// delivered in part, its other bytes left waiting in the group, as the layers
-// leave them. Delivers up to `room` bytes into `to` (which has room for
-// GROUP_SPARE bytes more), steps the CRC, the last byte, forkCount and
-// bytesRead as the layers would, and consumes the characters up to the last
-// group's fourth. Answers the bytes delivered; 0 leaves everything to the
-// layers.
-int DecodeGroupsAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room) {
-    constexpr int MOST_GROUPS = BINHEX_CHUNK_MAX / 3 + 1;
-    int delivered = 0;
+// Groups many at a time. The groups that lie whole in the block from the
+// read position on, made of alphabet characters with nothing between them
+// but blanks and line ends, are decoded ahead; where none of the bytes to
+// deliver is a run mark, they give exactly the bytes the layers would deliver
+// one at a time, and consume the same characters.
+
+int RunLength(const BinHexAhead& a, int k) {
+    return (k + 1 < a.runs ? a.runTaken[k + 1] : a.chars) - a.runTaken[k];
+}
+
+// Decodes the groups from the read position on, up to the block's end, the
+// first character that is neither in the alphabet nor a blank or a line end,
+// or the room of the groups or runs.
+void DecodeAhead(BinHexReader& r) {
+    BinHexAhead& a = r.ahead;
+    a.valid = false;
+    a.groups = a.next = a.runs = a.chars = a.runHint = 0;
+    a.nextAt = r.blockAt;
+    unsigned char chars[4 * BINHEX_AHEAD_GROUPS];
+    int at = r.blockAt;
+    while (a.chars < 4 * BINHEX_AHEAD_GROUPS && at < r.blockCount && a.runs < BINHEX_AHEAD_RUNS) {
+        const uint8_t c = r.block[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+            continue;
+        }
+        const int run =
+            AlphabetRunLength(GroupAlphabet::BINHEX, r.block + at,
+                              std::min(4 * BINHEX_AHEAD_GROUPS - a.chars, r.blockCount - at));
+        if (run == 0) {
+            break;  // a ":" or a character outside the alphabet
+        }
+        std::memcpy(chars + a.chars, r.block + at, static_cast<size_t>(run));
+        a.runTaken[a.runs] = static_cast<int16_t>(a.chars);
+        a.runAt[a.runs] = static_cast<int16_t>(at);
+        ++a.runs;
+        a.chars += run;
+        at += run;
+    }
+    a.groups = a.chars / 4;
+    a.valid = a.groups > 0 && DecodeGroupRun(GroupAlphabet::BINHEX, chars, a.groups, a.bytes);
+}
+
+// Finds the group that starts behind the read position, which the layers
+// may have moved to by whole groups; false when the position is not behind
+// a group decoded ahead.
+bool FindAhead(BinHexReader& r) {
+    BinHexAhead& a = r.ahead;
+    for (int k = 0; k < a.runs; ++k) {
+        const int into = r.blockAt - a.runAt[k];
+        if (into > 0 && into <= RunLength(a, k)) {
+            const int consumed = a.runTaken[k] + into;
+            if (consumed % 4 != 0) {
+                return false;
+            }
+            a.next = consumed / 4;
+            a.nextAt = r.blockAt;
+            a.runHint = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The block position behind the fourth character of group g.
+int GroupEnd(BinHexAhead& a, int g) {
+    const int last = 4 * g + 3;
+    int k = a.runHint;
+    while (k > 0 && a.runTaken[k] > last) {
+        --k;
+    }
+    while (k + 1 < a.runs && a.runTaken[k + 1] <= last) {
+        ++k;
+    }
+    a.runHint = k;
+    return a.runAt[k] + (last - a.runTaken[k]) + 1;
+}
+
+// The CRC of the bytes delivered at once is stepped later, a block at a
+// time, before anything else reads or steps the register.
+void StepPendingCrc(BinHexReader& r) {
+    r.crc = CrcRun(r.crcPending, r.crcPendingCount, r.crc);
+    r.crcPendingCount = 0;
+}
+
+void PendCrc(BinHexReader& r, const uint8_t* bytes, int n) {
+    if (r.crcPendingCount + n > BINHEX_CRC_PENDING) {
+        StepPendingCrc(r);
+    }
+    std::memcpy(r.crcPending + r.crcPendingCount, bytes, static_cast<size_t>(n));
+    r.crcPendingCount += n;
+}
+
+// Delivers up to `room` bytes into `to` through the run-length stage: first
+// the repeats still due, then from the stream bytes still waiting in the
+// current group and those of the groups decoded ahead. A run mark whose count
+// is not at hand is left to the layers. The last group taken may be used in
+// part, its other bytes left waiting in the group, as the layers leave them.
+// Steps the CRC, the last byte, the repeats, forkCount and bytesRead as the
+// layers would, and consumes the characters up to the last group's fourth.
+// Answers the bytes delivered; 0 leaves everything to the layers.
+int DeliverAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room) {
+    int out = std::min(r.repeat, room);
+    std::memset(to, r.last, static_cast<size_t>(out));
+    r.repeat -= out;
+    // The stream bytes at hand: those waiting in the group, then the groups
+    // decoded ahead (whose bytes follow the waiting ones when the group is
+    // the one before them).
+    BinHexAhead& a = r.ahead;
     const int waiting = r.groupCount - r.groupIndex;
-    if (waiting > 0) {
-        const int k = std::min(waiting, room);
-        for (int i = 0; i < k; ++i) {
-            to[i] = r.group[r.groupIndex + i];
-            if (to[i] == RUN_MARK) {
-                return 0;
-            }
-        }
-        delivered = k;
+    if (out < room &&
+        (!a.valid || (r.blockAt != a.nextAt && !FindAhead(r)) || a.next == a.groups)) {
+        DecodeAhead(r);
     }
-    const int need = room - delivered;
-    int groups = 0;
-    int end = r.blockAt;  // behind the last character consumed
-    if (need > 0) {
-        // The characters of the groups, and where each run of them lies.
-        const int wanted = 4 * std::min((need + 2) / 3, MOST_GROUPS);
-        unsigned char chars[4 * MOST_GROUPS];
-        int runTaken[4 * MOST_GROUPS];
-        int runAt[4 * MOST_GROUPS];
-        int runs = 0;
-        int taken = 0;
-        int at = r.blockAt;
-        while (taken < wanted && at < r.blockCount) {
-            const uint8_t c = r.block[at];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++at;
-                continue;
-            }
-            const int run = AlphabetRunLength(GroupAlphabet::BINHEX, r.block + at,
-                                              std::min(wanted - taken, r.blockCount - at));
-            if (run == 0) {
-                break;  // a ":" or a character outside the alphabet
-            }
-            std::memcpy(chars + taken, r.block + at, static_cast<size_t>(run));
-            runTaken[runs] = taken;
-            runAt[runs] = at;
-            ++runs;
-            taken += run;
-            at += run;
-        }
-        groups = taken / 4;
-        if (groups > 0 && !DecodeGroupRun(GroupAlphabet::BINHEX, chars, groups, to + delivered)) {
-            groups = 0;
-        }
-        // A run mark among the bytes to deliver is the run-length stage's:
-        // its group and all behind it are left to the layers.
-        const int deliverable = std::min(3 * groups, need);
-        if (const void* mark =
-                std::memchr(to + delivered, RUN_MARK, static_cast<size_t>(deliverable))) {
-            groups = static_cast<int>(static_cast<const uint8_t*>(mark) - (to + delivered)) / 3;
-        }
-        if (groups > 0) {
-            const int last = 4 * groups - 1;
-            int k = runs - 1;
-            while (runTaken[k] > last) {
-                --k;
-            }
-            end = runAt[k] + (last - runTaken[k]) + 1;
+    const bool ahead = out < room && a.valid;  // the groups ahead start at the read position
+    // Behind a group of the bytes decoded ahead, the waiting bytes are its
+    // last ones; otherwise (the bytes that end the stream's header, say) they
+    // are put before the bytes ahead.
+    uint8_t joined[2 * BINHEX_CHUNK_MAX + 4];
+    const uint8_t* stream = joined;
+    int length = 0;
+    if (ahead && (waiting == 0 || a.next > 0)) {
+        stream = a.bytes + 3 * a.next - waiting;
+        length = waiting + 3 * (a.groups - a.next);
+    } else {
+        std::memcpy(joined, r.group + r.groupIndex, static_cast<size_t>(waiting));
+        length = waiting;
+        if (ahead) {
+            const int more =
+                std::min(3 * (a.groups - a.next), static_cast<int>(sizeof joined) - length);
+            std::memcpy(joined + length, a.bytes + 3 * a.next, static_cast<size_t>(more));
+            length += more;
         }
     }
-    const int fromGroups = std::min(3 * groups, need);
-    const int n = delivered + fromGroups;
-    if (n == 0) {
+    int used = 0;
+    while (out < room && used < length && r.repeat == 0) {
+        const uint8_t* from = stream + used;
+        const int plain = std::min(room - out, length - used);
+        const void* mark = std::memchr(from, RUN_MARK, static_cast<size_t>(plain));
+        const int run =
+            mark == nullptr ? plain : static_cast<int>(static_cast<const uint8_t*>(mark) - from);
+        if (run > 0) {
+            std::memcpy(to + out, from, static_cast<size_t>(run));
+            out += run;
+            used += run;
+            r.last = to[out - 1];
+            continue;
+        }
+        if (used + 1 >= length) {
+            break;  // the count lies beyond the bytes at hand
+        }
+        const uint8_t n = stream[used + 1];
+        used += 2;
+        if (n == 0) {
+            r.last = RUN_MARK;
+            to[out++] = RUN_MARK;
+            continue;
+        }
+        // The byte stands n times in all: once now, n - 2 times more (a
+        // count of 1 counts as 2).
+        to[out++] = r.last;
+        const int more = n > 2 ? n - 2 : 0;
+        const int now = std::min(more, room - out);
+        std::memset(to + out, r.last, static_cast<size_t>(now));
+        out += now;
+        r.repeat = more - now;
+    }
+    if (out == 0) {
         return 0;
     }
-    if (groups > 0) {
+    if (used <= waiting) {
+        r.groupIndex += used;
+    } else {
+        const int fromGroups = used - waiting;
+        const int groups = (fromGroups + 2) / 3;
+        const int end = GroupEnd(a, a.next + groups - 1);
         context.bytesRead += end - r.blockAt;
         r.blockAt = end;
-        // The last group's bytes that are not delivered wait in the group.
-        const uint8_t* lastGroup = to + delivered + 3 * (groups - 1);
-        std::memcpy(r.group, lastGroup, 3);
+        // The last group's bytes that are not used wait in the group.
+        std::memcpy(r.group, a.bytes + 3 * (a.next + groups - 1), 3);
         r.groupCount = 3;
         r.groupIndex = fromGroups - 3 * (groups - 1);
-    } else {
-        r.groupIndex += delivered;
+        a.next += groups;
+        a.nextAt = end;
     }
-    r.crc = CrcRun(to, n, r.crc);
-    r.last = to[n - 1];
-    r.forkCount += n;
-    return n;
+    PendCrc(r, to, out);
+    r.forkCount += out;
+    return out;
 }
 
 void ResetGroupAndRuns(BinHexReader& r) {
@@ -163,6 +257,8 @@ void StartBinHexStream(BinHexReader& reader, int16_t input) {
     reader.pending = 0;
     reader.force = false;
     reader.fast = DecodeFastPathsOn();
+    reader.ahead.valid = false;
+    reader.crcPendingCount = 0;
     ResetGroupAndRuns(reader);
 }
 
@@ -175,6 +271,7 @@ void EndBinHexStream(BinHexReader& reader) {
         KVSEEK(reader.input, -unread, FILE_CURRENT);
     }
     reader.blockAt = reader.blockCount = 0;
+    reader.ahead.valid = false;
     reader.input = -1;
 }
 
@@ -398,20 +495,20 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
     reader.pending = 0;
     while (i < BINHEX_CHUNK_MAX) {
         if (reader.forkCount < reader.forkLength) {
-            // No byte of a group, no repeat and no end is waiting: the next
-            // groups may be taken whole.
-            if (reader.fast && reader.groupEnd == 0 && reader.ended == 0 && reader.repeat == 0) {
+            // No end is waiting in the group: bytes may be delivered at once.
+            if (reader.fast && reader.groupEnd == 0 && reader.ended == 0) {
                 const int room = static_cast<int>(
                     std::min<int32_t>(BINHEX_CHUNK_MAX - i, reader.forkLength - reader.forkCount));
                 // The resource fork's bytes are dropped.
-                uint8_t dropped[BINHEX_CHUNK_ROOM];
-                const int got = DecodeGroupsAtOnce(reader, context,
-                                                   reader.forkIndex == 0 ? out + i : dropped, room);
+                uint8_t dropped[BINHEX_CHUNK_MAX];
+                const int got =
+                    DeliverAtOnce(reader, context, reader.forkIndex == 0 ? out + i : dropped, room);
                 if (got > 0) {
                     i += got;
                     continue;
                 }
             }
+            StepPendingCrc(reader);
             const int b = NextRleByte(reader, context);
             if (b == BINHEX_ERROR) {
                 next = BADFINISH;
@@ -431,6 +528,7 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
                 out[i] = static_cast<uint8_t>(b);
             }
         } else {
+            StepPendingCrc(reader);
             reader.crc = codec::CrcFinish(reader.crc);
             ++reader.forkIndex;
             int condition = 0;

@@ -15,6 +15,7 @@
 #include "codec/checksums.h"
 #include "decoder/group_coding.h"
 #include "decoder/line_decoding.h"
+#include "decoder/progress.h"
 #include "decoder/sound_lines.h"
 #include "decoder/sum_runs.h"
 #include "decoder_test_support.h"
@@ -130,6 +131,43 @@ TEST(SumRuns, EveryStartOfTheCrcRegister) {
         }
         ASSERT_EQ(CrcRun(data.data(), 100, static_cast<uint16_t>(start)), crc) << start;
         ASSERT_EQ(CrcRunByTables(data.data(), 100, static_cast<uint16_t>(start)), crc) << start;
+    }
+}
+
+// --- Progress spans -------------------------------------------------------------
+
+TEST(ProgressSpans, HoldExactlyTheBytesThatGiveTheirPercentage) {
+    for (int32_t size :
+         {1, 2, 3, 7, 99, 100, 101, 199, 1000, 12345, 1 << 20, 184922230, INT32_MAX}) {
+        // Around every change of the percentage within reach, and far out.
+        std::vector<int32_t> bytes;
+        for (int64_t percent = 0; percent <= 102; ++percent) {
+            const PercentSpan span = SpanOfPercent(percent, size);
+            for (int64_t b = span.from - 2; b <= span.from + 2; ++b) {
+                if (b >= 0 && b <= INT32_MAX) {
+                    bytes.push_back(static_cast<int32_t>(b));
+                }
+            }
+        }
+        for (int32_t b : {0, 1, 2, 1000, 1 << 24, INT32_MAX - 1, INT32_MAX}) {
+            bytes.push_back(b);
+        }
+        for (int32_t b : bytes) {
+            const int64_t percent = ProgressPercent(b, size);
+            const PercentSpan span = SpanOfPercent(percent, size);
+            ASSERT_TRUE(b >= span.from && b < span.to) << size << " " << b;
+            // The bytes just outside give other percentages.
+            if (span.from > 0) {
+                ASSERT_NE(ProgressPercent(static_cast<int32_t>(span.from - 1), size), percent);
+            }
+            if (span.to <= INT32_MAX) {
+                ASSERT_NE(ProgressPercent(static_cast<int32_t>(span.to), size), percent);
+            }
+            ASSERT_EQ(ProgressPercent(static_cast<int32_t>(span.from), size), percent);
+            ASSERT_EQ(ProgressPercent(
+                          static_cast<int32_t>(std::min<int64_t>(span.to - 1, INT32_MAX)), size),
+                      percent);
+        }
     }
 }
 

@@ -156,9 +156,12 @@ std::string BinHexStream(const std::string& name, const std::string& data,
 }
 
 // The run-length stage: a byte three times or more as the byte, 0x90 and the
-// count (at most 255); a 0x90 as 0x90 0x00.
-std::string RunLengths(const std::string& stream) {
+// count (at most 255); a 0x90 as 0x90 0x00, whose runs repeat it the same
+// way. With `pairs`, a byte twice is written with the counts 1 and 2 in turn,
+// which both stand for two.
+std::string RunLengths(const std::string& stream, bool pairs = false) {
     std::string out;
+    bool one = true;
     for (size_t i = 0; i < stream.size();) {
         const char c = stream[i];
         size_t n = 1;
@@ -168,10 +171,11 @@ std::string RunLengths(const std::string& stream) {
         out += c;
         if (static_cast<uint8_t>(c) == 0x90) {
             out += '\0';
-            n = 1;
-        } else if (n >= 3) {
+        }
+        if (n >= 3 || (pairs && n == 2)) {
             out += '\x90';
-            out += static_cast<char>(n);
+            out += static_cast<char>(n == 2 ? (one ? 1 : 2) : n);
+            one = !one;
         } else {
             n = 1;
         }
@@ -669,6 +673,8 @@ TEST_F(FastPaths, BinHexRunsBlanksAndLineEndsAnywhere) {
             }
             ExpectSame("CR LF", BinHexFile("h.bin", data, 64, "\r\n"));
             ExpectSame("CR", BinHexFile("h.bin", data, 64, "\r"));
+            ExpectSame("pairs",
+                       BinHexText(RunLengths(BinHexStream("h.bin", data), true), 64, "\n"));
         }
     }
 }

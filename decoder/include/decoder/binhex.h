@@ -27,11 +27,8 @@ inline constexpr int BINHEX_COLON = -10;  // the ":" that ends the stream
 inline constexpr int BINHEX_END = -11;    // the input ended
 inline constexpr int BINHEX_ERROR = -12;  // an invalid character, or a read error
 
-// The most data fork bytes one chunk delivers, and the room a chunk's output
-// buffer has: groups are decoded in place, the last one whole (two bytes of
-// it may stay waiting), with a decoder's spare room behind.
+// The most data fork bytes one chunk delivers.
 inline constexpr int BINHEX_CHUNK_MAX = 90;
-inline constexpr int BINHEX_CHUNK_ROOM = BINHEX_CHUNK_MAX + 2 + GROUP_SPARE;
 
 struct BinHexHeader {
     NameBuffer name = "";
@@ -44,6 +41,27 @@ struct BinHexHeader {
 
 // The characters read from the input and not yet consumed.
 inline constexpr int BINHEX_BLOCK_SIZE = 4096;
+
+// Groups decoded ahead from the block: their bytes, and where their
+// characters lie in the block (runs of alphabet characters between blanks
+// and line ends).
+inline constexpr int BINHEX_AHEAD_GROUPS = BINHEX_BLOCK_SIZE / 4;
+inline constexpr int BINHEX_AHEAD_RUNS = 256;
+
+inline constexpr int BINHEX_CRC_PENDING = 4096;
+
+struct BinHexAhead {
+    bool valid = false;
+    int groups = 0;  // groups decoded
+    int next = 0;    // the next group to deliver
+    int nextAt = 0;  // the block position behind the characters of the groups before `next`
+    int chars = 0;   // characters of the runs
+    int runs = 0;
+    int runHint = 0;                           // the run that holds the last group delivered
+    int16_t runTaken[BINHEX_AHEAD_RUNS] = {};  // characters before the run
+    int16_t runAt[BINHEX_AHEAD_RUNS] = {};     // the run's block position
+    uint8_t bytes[3 * BINHEX_AHEAD_GROUPS + GROUP_SPARE] = {};
+};
 
 struct BinHexReader {
     int16_t input = -1;
@@ -69,8 +87,12 @@ struct BinHexReader {
     int pending = 0;
     BinHexHeader header;
     // Whole groups are taken many at a time where they lie plainly in the
-    // block (the decode job's fast paths).
+    // block (the decode job's fast paths): decoded ahead, a block at a time.
     bool fast = false;
+    BinHexAhead ahead;
+    // Bytes delivered at once whose CRC steps are still to be made.
+    uint8_t crcPending[BINHEX_CRC_PENDING] = {};
+    int crcPendingCount = 0;
     // Input block, with room for the NUL behind a text handle's block and
     // for what a run of alphabet characters is looked for in.
     uint8_t block[BINHEX_BLOCK_SIZE + RUN_READ_SPARE] = {};
@@ -126,8 +148,8 @@ BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND 
 void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int32_t length,
                          int32_t count);
 
-// Decodes up to BINHEX_CHUNK_MAX data fork bytes into `out` (which has room
-// for BINHEX_CHUNK_ROOM) and answers how many, or -1 (an invalid character or a read error; `next`
+// Decodes up to BINHEX_CHUNK_MAX data fork bytes into `out` and answers how
+// many, or -1 (an invalid character or a read error; `next`
 // BADFINISH). `next` receives the state to go to: DECODELINES (more to come), PREPARETRAILER (the
 // stream is complete up to its closing ":"; fileSumActual holds the data fork CRC) or BADFINISH
 // (errorText says why).
