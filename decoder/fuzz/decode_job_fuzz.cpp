@@ -6,7 +6,10 @@
 // may not crash or read or write outside its buffers, must close every
 // handle, must never change or remove its input, must write nothing outside
 // its directory, and must leave no part file behind; after a failure of a
-// multi-part posting nothing but the input is left.
+// multi-part posting nothing but the input is left. Each input is decoded
+// twice, with the job's fast paths and without them (with a group coder
+// chosen by the input's length), and both must leave the same result, files,
+// messages and checksum report.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "codec/file_formats.h"
 #include "decoder/checksum_report.h"
+#include "decoder/context.h"
 #include "decoder/decode_job.h"
+#include "decoder/fast_paths.h"
+#include "decoder/group_coding.h"
 #include "kavril3.h"
 #include "platform/automation.h"
 #include "platform/files.h"
@@ -63,12 +70,17 @@ std::string ReadAll(const std::string& path) {
     return bytes;
 }
 
+std::vector<std::string> messages;
+
 struct Setup {
     std::string top;   // holds nothing but the job's directory
     std::string work;  // the job's directory, current while it runs
     Setup() {
         platform::automation::SetMessageBoxHandler(
-            [](const platform::automation::MessageBoxRequest&) { return 0; });
+            [](const platform::automation::MessageBoxRequest& request) {
+                messages.push_back(request.text);
+                return 0;
+            });
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string directory = std::string(base) + "/tressil-jobfuzz-XXXXXX";
         if (mkdtemp(directory.data()) == nullptr) {
@@ -82,16 +94,16 @@ struct Setup {
     }
 };
 
-}  // namespace
+// What one run of the job leaves to be seen.
+struct Seen {
+    int result = 0;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> messages;
+    std::string report;
+    bool operator==(const Seen&) const = default;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const Setup setup;
-    if (size < 1) {
-        return 0;
-    }
-    const uint8_t choice = data[0];
-    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-
+Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     ResetSettings();
     ResetJobState();
     Settings& settings = TheSettings();
@@ -124,11 +136,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (handle < 0) {
         Fail("cannot open the input", INPUT_NAME);
     }
-    const int16_t result = decoder::DecodeJob(nullptr, handle, false);
+    messages.clear();
+    Seen seen;
+    seen.result = decoder::DecodeJob(nullptr, handle, false);
+    const int16_t result = static_cast<int16_t>(seen.result);
     if (result != 0 && result != 1 && result != -1 && result != -2 && result != -3) {
         Fail("result", std::to_string(result));
     }
-    decoder::ListChecksumErrors(nullptr);
+    // The checksum report, with every value it compares.
+    const decoder::DecodeContext& c = decoder::TheDecodeContext();
+    seen.report = std::to_string(decoder::ListChecksumErrors(nullptr)) + ":";
+    if (c.fileSizeExpected > 0) {
+        seen.report += " size " + std::to_string(c.fileSizeActual);
+    }
+    if (c.fileSumExpected != 0) {
+        seen.report += " sum " + std::to_string(c.fileSumActual);
+    }
+    for (int k = 1; k <= Job().partCount && k <= MAX_PARTS; ++k) {
+        const PartRecord& record = PartAt(k);
+        if (record.expectedSize > 0) {
+            seen.report += " part size " + std::to_string(record.actualSize);
+        }
+        if (record.expectedSum != 0) {
+            seen.report += " part sum " + std::to_string(record.actualSum);
+        }
+    }
+    seen.messages = messages;
 
     const KvSlot* slots = KVTEST();
     for (int h = 0; h < KV_MAX_HANDLES; ++h) {
@@ -155,7 +188,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail(result != 0 ? "a failed job left a file behind" : "a part file was left behind",
                  name);
         }
+        seen.files[name] = ReadAll(name);
         std::remove(name.c_str());
+    }
+    return seen;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const Setup setup;
+    if (size < 1) {
+        return 0;
+    }
+    const uint8_t choice = data[0];
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    decoder::UseDecodeFastPaths(false);
+    const Seen slow = DecodeOnce(setup, choice, input);
+    constexpr decoder::GroupCoder CODERS[] = {
+        decoder::GroupCoder::TABLES, decoder::GroupCoder::SSSE3, decoder::GroupCoder::AVX2};
+    decoder::UseGroupCoder(CODERS[size % 3]);
+    decoder::UseDecodeFastPaths(true);
+    const Seen fast = DecodeOnce(setup, choice, input);
+    decoder::UseGroupCoder(decoder::BestGroupCoder());
+    if (!(fast == slow)) {
+        Fail("the fast paths changed what the job leaves",
+             "result " + std::to_string(slow.result) + "/" + std::to_string(fast.result) +
+                 ", files " + std::to_string(slow.files.size()) + "/" +
+                 std::to_string(fast.files.size()) + ", messages " +
+                 std::to_string(slow.messages.size()) + "/" + std::to_string(fast.messages.size()) +
+                 ", report " + slow.report + " / " + fast.report);
     }
     return 0;
 }
