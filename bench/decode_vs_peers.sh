@@ -8,7 +8,9 @@
 # the ratios, the peak memory at two input sizes, and the instructions per
 # decoded byte counted by valgrind --tool=callgrind on a smaller file (the
 # run less a run on a file of one byte, so the part that grows with the
-# input).
+# input). Ours runs with KAVRIL3's default buffer of 8192 bytes and once more
+# with the largest, KAVRIL3_STARTUP=32768 (one system call per buffer, so
+# the buffer size sets how many calls the job makes).
 #
 # Usage: bench/decode_vs_peers.sh [BUILD_DIR] [MIB]
 #   BUILD_DIR  the build with bin/decode_job_bench (default: build-dec2-rel)
@@ -99,17 +101,20 @@ for run in "${runs[@]}"; do
   ours_big="$ours ../big.$ext"
   t_ours=$(best ours "$ours_big")
   cmp -s ours/big.bin big.bin || { echo "our output of big.$ext differs" >&2; exit 1; }
+  t_large=$(best ours "KAVRIL3_STARTUP=32768 $ours_big")
+  cmp -s ours/big.bin big.bin || { echo "our output of big.$ext differs" >&2; exit 1; }
   t_peer=$(best peer "$peer_big")
   m_ours=$(peak ours "$ours_big")
   m_ours_small=$(peak ours "$ours ../small.$ext")
   m_peer=$(peak peer "$peer_big")
   printf '%-44s %8s %16s %10s\n' "ours: decode_job_bench big.$ext" "$t_ours" "$(rate "$t_ours")" "$m_ours"
+  printf '%-44s %8s %16s\n' "ours: the same, KAVRIL3_STARTUP=32768" "$t_large" "$(rate "$t_large")"
   printf '%-44s %8s %16s %10s\n' "peer: ${peer_big%% *}" "$t_peer" "$(rate "$t_peer")" "$m_peer"
   i_ours=$(( $(instructions ours "$ours ../small.$ext") - $(instructions ours "$ours ../empty.$ext") ))
   i_peer=$(( $(instructions peer "$peer_small") - $(instructions peer "$peer_empty") ))
   small_bytes=$((callgrind_mib << 20))
-  summary+=("$(printf '%-30s %6sx  %6s vs %6s instructions per byte  memory %s KiB at %s MiB, %s KiB at %s MiB' \
-    "$title" "$(ratio "$t_peer" "$t_ours")" "$(per_byte "$i_ours" "$small_bytes")" \
+  summary+=("$(printf '%-30s %6sx (%sx with 32 KiB buffers)  %6s vs %6s instructions per byte  memory %s KiB at %s MiB, %s KiB at %s MiB' \
+    "$title" "$(ratio "$t_peer" "$t_ours")" "$(ratio "$t_peer" "$t_large")" "$(per_byte "$i_ours" "$small_bytes")" \
     "$(per_byte "$i_peer" "$small_bytes")" "$m_ours_small" "$callgrind_mib" "$m_ours" "$mib")")
 done
 echo

@@ -176,27 +176,6 @@ EndKind Report(EndKind kind, Trailer trailer, int16_t& trailerPart, int16_t& tra
 
 }  // namespace
 
-// Every rule of CheckDataEnd needs one of these characters first; any other
-// line (such as a full UU line, "M...") is data.
-bool MayEndData(char first) {
-    switch (first) {
-        case 'e':  // "end"
-        case '*':  // "*end"
-        case ' ':  // blank lines
-        case '\t':
-        case '\r':
-        case '\n':
-        case '\0':
-        case 's':  // "sum -r/size", "section"
-        case 'S':  // "Section"
-        case '-':  // "--", dashed trailers
-        case 'E':  // "END"
-            return true;
-        default:
-            return false;
-    }
-}
-
 EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int16_t& trailerPart,
                      int16_t& trailerTotal, int16_t input) {
     line[LINE_BUFFER_SIZE - 1] = '\0';

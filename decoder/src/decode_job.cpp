@@ -124,6 +124,7 @@ class DecodeRun {
     int16_t input_;
     bool interactive_;
     DecodeContext& c_;
+    JobState& job_ = Job();
     BinHexReader& binhex_ = TheBinHexReader();
     CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
 
@@ -227,7 +228,7 @@ void DecodeRun::StartAttempt() {
 
 LoopEnd DecodeRun::RunLoop() {
     while (c_.running) {
-        if (Job().cancelRequested) {
+        if (job_.cancelRequested) {
             EndBinHexStream(binhex_);
             CleanUp(true);
             c_.result = 1;
@@ -275,7 +276,8 @@ void DecodeRun::ReadLine() {
     } else {
         c_.running = true;
         c_.bytesRead += count;
-        lineLength_ = count - (IsLineEnd(line_[count - 1]) ? 1 : 0);
+        const char last = line_[count - 1];
+        lineLength_ = count - (last == '\r' || last == '\n' ? 1 : 0);
     }
 }
 
@@ -673,14 +675,14 @@ int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
 // A Single File posting never compares section sums, so it keeps none; its
 // file sum waits for a whole-file checksum line to compare it with.
 bool DecodeRun::DecodeSoundDataLine() {
-    const CodeMethod method = Job().codeMethod;
+    const CodeMethod method = job_.codeMethod;
     if (MayEndData(line_[0]) || method == CodeMethod::BinHex ||
         (!c_.methodKnown && MethodFromData())) {
         return false;
     }
     uint8_t* to = pending_ + pendingCount_;
     const int n = DecodeSoundLine(c_, line_, lineLength_, method, to, CurrentPart(),
-                                  {!IsSingleFile(), !deferSum_});
+                                  {job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_});
     if (n < 0) {
         return false;
     }

@@ -98,11 +98,13 @@ int RunByTables(const PositionTables& t, const unsigned char* s, int limit) {
 
 // --- Nibble classes for the shuffles -------------------------------------------
 
+// Each table is held twice over, one copy for each half of a wide register.
 struct NibbleCoding {
-    uint8_t refusedLow[16] = {};   // per low nibble: the classes that refuse it
-    uint8_t classOfHigh[16] = {};  // per high nibble: its class (0: takes every low nibble)
-    int8_t add[16] = {};           // per amount index: what a character adds to give its value
-    uint8_t special = 0;           // a character that adds specialAdd more (0: none)
+    alignas(32) uint8_t refusedLow[32] = {};  // per low nibble: the classes that refuse it
+    alignas(32) uint8_t
+        classOfHigh[32] = {};         // per high nibble: its class (0: takes every low nibble)
+    alignas(32) int8_t add[32] = {};  // per amount index: what a character adds to give its value
+    uint8_t special = 0;              // a character that adds specialAdd more (0: none)
     int8_t specialAdd = 0;
     bool fits = true;  // the alphabet fits the scheme
 };
@@ -173,15 +175,23 @@ constexpr NibbleCoding MakeNibbleCoding(const DecodeTableData& table, bool padRe
                                                 coding.add[index]);
         coding.fits = coding.fits && known[index];
     }
+    for (int i = 0; i < 16; ++i) {
+        coding.refusedLow[16 + i] = coding.refusedLow[i];
+        coding.classOfHigh[16 + i] = coding.classOfHigh[i];
+        coding.add[16 + i] = coding.add[i];
+    }
     return coding;
 }
 
 // The split and the special character of each alphabet: XX's "-" and MIME's
 // "/" share their bucket with "+" but not its amount.
-constexpr NibbleCoding UU_NIBBLES = MakeNibbleCoding(codec::UU_DECODE, false, false, 0);
-constexpr NibbleCoding XX_NIBBLES = MakeNibbleCoding(codec::XX_DECODE, false, false, '-');
-constexpr NibbleCoding MIME_NIBBLES = MakeNibbleCoding(codec::MIME_DECODE, true, false, '/');
-constexpr NibbleCoding BINHEX_NIBBLES = MakeNibbleCoding(codec::BINHEX_DECODE, false, true, 0);
+alignas(32) constexpr NibbleCoding UU_NIBBLES = MakeNibbleCoding(codec::UU_DECODE, false, false, 0);
+alignas(32) constexpr NibbleCoding XX_NIBBLES = MakeNibbleCoding(codec::XX_DECODE, false, false,
+                                                                 '-');
+alignas(32) constexpr NibbleCoding MIME_NIBBLES = MakeNibbleCoding(codec::MIME_DECODE, true, false,
+                                                                   '/');
+alignas(32) constexpr NibbleCoding BINHEX_NIBBLES = MakeNibbleCoding(codec::BINHEX_DECODE, false,
+                                                                     true, 0);
 static_assert(UU_NIBBLES.fits && XX_NIBBLES.fits && MIME_NIBBLES.fits && BINHEX_NIBBLES.fits);
 
 // The tables of one alphabet in registers.
@@ -283,7 +293,7 @@ struct WideShuffles {
 };
 
 __attribute__((target("avx2"))) inline __m256i InBothHalves(const void* table) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(table)));
+    return _mm256_load_si256(static_cast<const __m256i*>(table));
 }
 
 __attribute__((target("avx2"))) inline WideShuffles LoadWideShuffles(const NibbleCoding& n) {

@@ -25,6 +25,29 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
 
 // False when no rule of CheckDataEnd can take a line that begins with
 // `first`: CheckDataEnd then answers DATA_LINE at once and changes nothing.
-bool MayEndData(char first);
+// Every rule needs one of these characters first: "end", "*end", blank
+// lines, "sum -r/size", "section" or "Section", dashed trailers and "--",
+// "END"; any other line (such as a full UU line, "M...") is data.
+namespace detail {
+
+struct FirstCharacters {
+    bool may[256] = {};
+};
+
+constexpr FirstCharacters MakeDataEndFirsts() {
+    FirstCharacters firsts;
+    for (const char c : {'e', '*', ' ', '\t', '\r', '\n', '\0', 's', 'S', '-', 'E'}) {
+        firsts.may[static_cast<unsigned char>(c)] = true;
+    }
+    return firsts;
+}
+
+inline constexpr FirstCharacters DATA_END_FIRSTS = MakeDataEndFirsts();
+
+}  // namespace detail
+
+constexpr bool MayEndData(char first) {
+    return detail::DATA_END_FIRSTS.may[static_cast<unsigned char>(first)];
+}
 
 }  // namespace decoder
