@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,12 +14,16 @@
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
+#include "decoder/binhex.h"
+#include "decoder/fast_paths.h"
 #include "decoder/group_coding.h"
 #include "decoder/line_decoding.h"
 #include "decoder/progress.h"
 #include "decoder/sound_lines.h"
 #include "decoder/sum_runs.h"
 #include "decoder_test_support.h"
+#include "kavril3.h"
+#include "platform/files.h"
 #include "shellcore/jobstate.h"
 
 namespace decoder {
@@ -572,6 +577,231 @@ TEST(SoundLinesHint, ALengthThatIsNotTheLinesIsRefused) {
         EXPECT_FALSE(CheckSound(CodeMethod::UU, text, wrong)) << wrong;
     }
     EXPECT_EQ(Fast(CodeMethod::BinHex, text, {}, length).result, -1);
+}
+
+// --- The BinHex stream, chunk by chunk ---------------------------------------------------
+
+// A BinHex stream: a header for `data` (and an empty resource fork), the
+// run-length stage (runs of three and more, 0x90 written as 0x90 0x00), six-bit
+// characters in lines of `width`.
+std::string BinHexChars(const std::string& data, size_t width) {
+    auto put16 = [](std::string& to, unsigned v) {
+        to += static_cast<char>(v >> 8 & 0xFF);
+        to += static_cast<char>(v & 0xFF);
+    };
+    auto crc = [](const std::string& bytes) {
+        uint16_t r = 0;
+        for (char c : bytes) {
+            r = codec::CrcStep(static_cast<uint8_t>(c), r);
+        }
+        return codec::CrcFinish(r);
+    };
+    std::string header =
+        "\x03"
+        "a.bTEXTttxt";
+    header.insert(4, 1, '\0');
+    put16(header, 0);
+    put16(header, 0);
+    put16(header, static_cast<unsigned>(data.size()));
+    put16(header, 0);
+    put16(header, 0);
+    std::string stream = header;
+    put16(stream, crc(header));
+    stream += data;
+    put16(stream, crc(data));
+    put16(stream, crc(""));
+    std::string rle;
+    for (size_t i = 0; i < stream.size();) {
+        size_t n = 1;
+        while (i + n < stream.size() && stream[i + n] == stream[i] && n < 255) {
+            ++n;
+        }
+        rle += stream[i];
+        if (static_cast<uint8_t>(stream[i]) == 0x90) {
+            rle += '\0';
+        }
+        if (n >= 3) {
+            rle += '\x90';
+            rle += static_cast<char>(n);
+        } else {
+            n = 1;
+        }
+        i += n;
+    }
+    std::string chars = ":";
+    for (size_t i = 0; i < rle.size(); i += 3) {
+        uint32_t group = 0;
+        const size_t n = std::min<size_t>(3, rle.size() - i);
+        for (size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<uint8_t>(rle[i + k]) : 0u);
+        }
+        for (size_t k = 0; k <= n; ++k) {
+            if (chars.size() % (width + 1) == width) {
+                chars += '\n';
+            }
+            chars += codec::BINHEX_ALPHABET[(group >> (18 - 6 * k)) & 63];
+        }
+    }
+    return chars + ":\n";
+}
+
+// What the stream reader leaves after each chunk (its CRC register is only
+// read when a fork ends: the data fork's CRC is compared at the end).
+struct Chunk {
+    int n = 0;
+    std::string bytes;
+    int next = 0;
+    int32_t bytesRead = 0;
+    std::string error;
+    bool operator==(const Chunk&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Chunk& c) {
+    return out << "n " << c.n << ", next " << c.next << ", read " << c.bytesRead << ", error ["
+               << c.error << "]";
+}
+
+struct Stream {
+    int start = 0;
+    std::vector<Chunk> chunks;
+    uint16_t fileSum = 0;
+    uint16_t fileSumExpected = 0;
+    int32_t position = 0;  // of the input, once the stream is handed back
+    bool operator==(const Stream&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Stream& s) {
+    out << "start " << s.start << ", " << s.chunks.size() << " chunks, sum " << s.fileSum << "/"
+        << s.fileSumExpected << ", at " << s.position;
+    for (const Chunk& c : s.chunks) {
+        out << "\n  " << c;
+    }
+    return out;
+}
+
+// Reads the stream in `input` as the decode job does when no one is asked:
+// the header, then chunks until the stream ends, an invalid character being
+// decoded anyway (the chunk is decoded again with force).
+Stream ReadStream(int16_t input, bool fast) {
+    KVSEEK(input, 0, FILE_BEGIN);
+    UseDecodeFastPaths(fast);
+    auto reader = std::make_unique<BinHexReader>();
+    DecodeContext context;
+    PartRecord record;
+    Stream seen;
+    StartBinHexStream(*reader, input);
+    int condition = 0;
+    seen.start =
+        static_cast<int>(ReadBinHexHeader(*reader, context, nullptr, false, record, condition));
+    if (seen.start == static_cast<int>(BinHexStart::READ)) {
+        bool force = false;
+        for (int guard = 0; guard < 100000; ++guard) {
+            uint8_t out[BINHEX_CHUNK_MAX];
+            DecodeState next = DECODELINES;
+            context.errorText[0] = '\0';
+            int n = DecodeBinHexChunk(*reader, context, out, force, next);
+            if (n < 0 && !force) {
+                force = true;
+                n = DecodeBinHexChunk(*reader, context, out, force, next);
+            }
+            Chunk chunk{
+                n, n > 0 ? std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)) : "",
+                next, context.bytesRead, context.errorText};
+            seen.chunks.push_back(chunk);
+            if (n < 0 || next != DECODELINES) {
+                break;
+            }
+        }
+    }
+    seen.fileSum = context.fileSumActual;
+    seen.fileSumExpected = context.fileSumExpected;
+    EndBinHexStream(*reader);
+    seen.position = KVTELL(input);
+    UseDecodeFastPaths(true);
+    return seen;
+}
+
+class BinHexChunks : public CoderTest {
+  protected:
+    // Reads the stream of the open input with and without the fast paths,
+    // with every coder; answers the stream as read without them.
+    Stream ExpectSameFrom(int16_t input, const std::string& text) {
+        const Stream slow = ReadStream(input, false);
+        for (GroupCoder coder : Coders()) {
+            UseGroupCoder(coder);
+            const Stream fast = ReadStream(input, true);
+            EXPECT_EQ(fast, slow) << CoderName(coder) << "\n" << text;
+        }
+        UseGroupCoder(BestGroupCoder());
+        return slow;
+    }
+
+    Stream ExpectSame(const std::string& text) {
+        decoder_test::WriteBytes(path_, text);
+        const int16_t input = KVLOPEN(path_.c_str(), OF_READ, decoder_test::INPUT_MODE);
+        EXPECT_GE(input, 0);
+        const Stream slow = ExpectSameFrom(input, text);
+        KVCLOSE(input);
+        return slow;
+    }
+
+    decoder_test::TempDirectory directory_;
+    const std::string path_ = directory_.File("s.hqx");
+};
+
+TEST_F(BinHexChunks, EveryByteValueAtEveryPlaceOfAStream) {
+    std::string data = "AAAAAAB";
+    data += '\x90';
+    data +=
+        "CCCDDDDDDDDDDDDDE\x90\x90\x90"
+        "FGHIJK";
+    const std::string text = BinHexChars(data, 20);
+    const Stream clean = ExpectSame(text);
+    ASSERT_FALSE(clean.chunks.empty());
+    EXPECT_EQ(clean.chunks[0].bytes, data);
+    EXPECT_EQ(clean.fileSum, clean.fileSumExpected);
+    // One file, one character changed in place at a time.
+    decoder_test::WriteBytes(path_, text);
+    FILE* file = std::fopen(path_.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    const int16_t input = KVLOPEN(path_.c_str(), OF_READ, decoder_test::INPUT_MODE);
+    ASSERT_GE(input, 0);
+    for (size_t at = 1; at + 2 < text.size() && !HasFailure(); ++at) {
+        std::string damaged = text;
+        for (int value = 0; value < 256 && !HasFailure(); ++value) {
+            damaged[at] = static_cast<char>(value);
+            std::fseek(file, static_cast<long>(at), SEEK_SET);
+            std::fputc(value, file);
+            std::fflush(file);
+            ExpectSameFrom(input, damaged);
+            if (HasFailure()) {
+                ADD_FAILURE() << "at " << at << " value " << value;
+            }
+        }
+        std::fseek(file, static_cast<long>(at), SEEK_SET);
+        std::fputc(static_cast<unsigned char>(text[at]), file);
+        std::fflush(file);
+    }
+    KVCLOSE(input);
+    std::fclose(file);
+}
+
+TEST_F(BinHexChunks, LinesOfEveryWidthAndBlocksCutAnywhere) {
+    std::mt19937 random(8);
+    std::string data;
+    for (int i = 0; i < 700; ++i) {
+        const char c = random() % 4 == 0 ? '\x90' : static_cast<char>(random());
+        data.append(random() % 5 == 0 ? 1 + random() % 40 : 1, c);
+    }
+    for (size_t width = 1; width <= 80; ++width) {
+        ExpectSame(BinHexChars(data, width));
+    }
+    // Blank lines before the stream move each of its characters across the
+    // end of a block of the reader in turn.
+    const std::string text = BinHexChars(data, 64);
+    for (size_t blank = 4096 - 1300; blank <= 4096 + 5; ++blank) {
+        ExpectSame(std::string(blank, '\n') + text);
+    }
 }
 
 }  // namespace
