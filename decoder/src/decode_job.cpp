@@ -1182,13 +1182,10 @@ bool DecodeRun::DecideOutcome() {
     const Settings& settings = TheSettings();
     const char* base = BaseName(job.inputPath);
     EndBinHexStream(binhex_);
-    if (c_.output != NO_HANDLE) {
-        if (FlushOutput() && deferSum_ && c_.fileSumExpected != 0) {
-            CatchUpFileSum();
-        }
+    // The file the input ended in: its last bytes reach the disk only now, and
+    // a write that fails here stops the job like any other (CRITICALERROR).
+    if (c_.output != NO_HANDLE && !CloseOutput()) {
         deferSum_ = false;
-        KVCLOSE(c_.output);
-        c_.output = NO_HANDLE;
     }
     if (c_.state == LOOKFORHEADERTYPE && job.fileFormat != 0) {
         ReportProgress(100);

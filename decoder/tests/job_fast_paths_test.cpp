@@ -777,5 +777,35 @@ TEST_F(FastPaths, AFullDiskStopsTheJobAndLeavesNothing) {
     }
 }
 
+// A file whose input ends without its end line is closed when the job looks
+// back over the attempt; the last block reaches the disk only then, and a
+// full disk there is a failure, not an "Apparently" decoded file.
+TEST_F(FastPaths, AFullDiskAtTheEndOfAnUnfinishedFileIsAFailure) {
+    const std::string bytes = Random(100000, 49);
+    const std::string text = "begin 644 x.bin\n" + SixBitData(bytes, CodeMethod::UU, "\n");
+    // Short of room in the last bytes, in KAVRIL3's last buffer, and a few
+    // buffers before the end.
+    for (size_t shortBy : {7u, 9000u, 40000u}) {
+        for (bool fast : {false, true}) {
+            writeRoom = bytes.size() - shortBy;
+            platform::SysCalls calls = platform::RealSysCalls();
+            calls.write = WriteWithRoom;
+            Seen seen;
+            {
+                platform::ScopedSysCalls scoped(calls);
+                seen = Run("in.txt", text, fast, false);
+            }
+            EXPECT_EQ(seen.result, -2) << shortBy << " " << fast;
+            EXPECT_TRUE(seen.files.empty()) << shortBy << " " << fast;
+            ASSERT_EQ(seen.messages.size(), 1u) << shortBy << " " << fast;
+            const std::string& message = seen.messages[0];
+            EXPECT_TRUE(message == "Can't Write to x.bin." ||
+                        message.rfind("Tried to write ", 0) == 0)
+                << message;
+            EXPECT_FALSE(Job().apparently) << shortBy << " " << fast;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace decoder
