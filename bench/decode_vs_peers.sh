@@ -13,12 +13,12 @@
 # the buffer size sets how many calls the job makes).
 #
 # Usage: bench/decode_vs_peers.sh [BUILD_DIR] [MIB]
-#   BUILD_DIR  the build with bin/decode_job_bench (default: build-dec2-rel)
+#   BUILD_DIR  the build with bin/decode_job_bench (default: build/release)
 #   MIB        the size of the random file in MiB (default: 128)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build-dec2-rel}" && pwd)
+build=$(cd "${1:-$root/build/release}" && pwd)
 mib=${2:-128}
 ours=$build/bin/decode_job_bench
 callgrind_mib=4

@@ -12,12 +12,12 @@
 # that grows with the input: the run less a run on an empty file).
 #
 # Usage: bench/encode_vs_peers.sh [BUILD_DIR] [MIB]
-#   BUILD_DIR  the build with bin/encode_job_bench (default: build-enc-rel)
+#   BUILD_DIR  the build with bin/encode_job_bench (default: build/release)
 #   MIB        the size of the random input in MiB (default: 128)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-enc-rel}
+build=${1:-$root/build/release}
 mib=${2:-128}
 ours=$build/bin/encode_job_bench
 callgrind_mib=8
