@@ -20,7 +20,8 @@ endfunction()
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # Labels: unit (no window, no peer), gui (offscreen windows), interop (real
 # Debian programs as peers). Every test process takes Qt's offscreen platform
-# and no display (testsupport/test_environment.cpp). The compile definitions
+# and no display (testsupport/test_environment.cpp), and links the shared
+# helpers of tressil::testsupport. The compile definitions
 # TRESSIL_SOURCE_DIR and TRESSIL_BIN_DIR name the source tree and the folder
 # of the built programs and libraries.
 function(tressil_add_test name)
@@ -37,9 +38,9 @@ function(tressil_add_test name)
     TRESSIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TRESSIL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(T_NO_MAIN)
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} tressil::testsupport GTest::gtest GTest::gmock)
   else()
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} tressil::testsupport GTest::gtest_main GTest::gmock)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
