@@ -9,10 +9,10 @@
 #include "codec/file_formats.h"
 #include "platform/automation.h"
 #include "platform/help.h"
-#include "scratch_directory.h"
 #include "shellcore/format_list.h"
 #include "shellcore/program.h"
 #include "shellcore/settings.h"
+#include "testsupport/files.h"
 
 namespace {
 
@@ -20,6 +20,9 @@ using platform::automation::ClickButton;
 using platform::automation::MessageBoxRequest;
 using platform::automation::ScopedDialogHandler;
 using platform::automation::ScopedMessageBoxHandler;
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 // --- Reading a dialog as a person sees it ---------------------------------------
 
@@ -242,7 +245,7 @@ void PrintTo(const DialogCase& c, std::ostream* out) {
 class EveryConfigDialog : public ConfigDialog, public ::testing::WithParamInterface<DialogCase> {
   protected:
     void LoadFullFile() {
-        WriteFileText(config_, FULL_FILE);
+        WriteFile(config_, FULL_FILE);
         ReadSettings(GeneralSettings());
         ReadSettings(EncodeSettings());
         ReadSettings(DecodeSettings());
@@ -261,7 +264,7 @@ TEST_P(EveryConfigDialog, SaveWritesExactlyItsFiveKeys) {
     });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(c.changed());
-    EXPECT_EQ(ReadFileText(config_), c.savedFile);
+    EXPECT_EQ(ReadFile(config_), c.savedFile);
 }
 
 TEST_P(EveryConfigDialog, ConfigureKeepsTheChangeButWritesNothing) {
@@ -273,7 +276,7 @@ TEST_P(EveryConfigDialog, ConfigureKeepsTheChangeButWritesNothing) {
     });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(c.changed());
-    EXPECT_EQ(ReadFileText(config_), FULL_FILE);
+    EXPECT_EQ(ReadFile(config_), FULL_FILE);
 }
 
 TEST_P(EveryConfigDialog, CancelTakesNothing) {
@@ -289,7 +292,7 @@ TEST_P(EveryConfigDialog, CancelTakesNothing) {
     EXPECT_EQ(TheSettings().nostatusmessages, before.nostatusmessages);
     EXPECT_EQ(TheSettings().decodejoin, before.decodejoin);
     EXPECT_EQ(TheSettings().encodemethod, before.encodemethod);
-    EXPECT_EQ(ReadFileText(config_), FULL_FILE);
+    EXPECT_EQ(ReadFile(config_), FULL_FILE);
 }
 
 TEST_P(EveryConfigDialog, HelpOpensItsKeywordAndLeavesTheDialogOpen) {
@@ -322,7 +325,7 @@ TEST_P(EveryConfigDialog, EnterPressesConfigure) {
 TEST_P(EveryConfigDialog, SaveWithoutAFileMakesOneSection) {
     const DialogCase& c = GetParam();
     RunDialog(c.resource, [&](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDC_SAVE)); });
-    std::string text = ReadFileText(config_);
+    std::string text = ReadFile(config_);
     EXPECT_EQ(text.rfind("[TRESSIL]\n", 0), 0u) << text;
     EXPECT_EQ(text.find('[', 1), std::string::npos) << text;
     int lines = 0;
@@ -339,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, EveryConfigDialog, ::testing::ValuesIn(DIALOG_
 
 TEST_F(ConfigDialog, GeneralSaveWithoutAFileWritesTheDefaults) {
     RunDialog(IDD_CFGGENERAL, [](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDC_SAVE)); });
-    EXPECT_EQ(ReadFileText(config_),
+    EXPECT_EQ(ReadFile(config_),
               "[TRESSIL]\n"
               "minimizewhenrun=0\n"
               "stayiconwhendone=0\n"

@@ -16,10 +16,13 @@
 
 #include "kavril3.h"
 #include "platform/syscalls.h"
-#include "scratch_directory.h"
 #include "shellcore/program.h"
+#include "testsupport/files.h"
 
 namespace {
+
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 TEST(JobState, StartsEmptyWithAskUserSet) {
     SetText(Job().inputPath, "x");
@@ -134,7 +137,7 @@ class PartFiles : public ::testing::Test {
 
     std::string Make(const std::string& name, const std::string& text = "data") {
         std::string path = dir_.File(name);
-        WriteFileText(path, text);
+        WriteFile(path, text);
         return path;
     }
 
@@ -250,7 +253,7 @@ TEST_F(TempPaths, EveryNameIsNewAndInTheCurrentDirectory) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     // Some files with names of the same form are already there.
     for (int i = 0; i < 20; ++i) {
-        WriteFileText(dir_.File("~TR" + std::to_string(i) + ".TMP"), "old");
+        WriteFile(dir_.File("~TR" + std::to_string(i) + ".TMP"), "old");
     }
     std::set<std::string> before;
     for (const std::string& name : dir_.Entries()) {

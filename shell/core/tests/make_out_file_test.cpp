@@ -10,10 +10,10 @@
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "platform/user.h"
-#include "scratch_directory.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/services.h"
 #include "shellcore/settings.h"
+#include "testsupport/files.h"
 
 namespace {
 
@@ -23,6 +23,9 @@ using platform::automation::FileDialogRequest;
 using platform::automation::MessageBoxRequest;
 using platform::automation::ScopedFileDialogHandler;
 using platform::automation::ScopedMessageBoxHandler;
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 using Filters = std::vector<std::pair<std::string, std::string>>;
 
@@ -88,7 +91,7 @@ TEST_F(OutFile, EncodeSaveDialogHasItsFiltersTitleAndOption) {
     EXPECT_EQ(r.flags, static_cast<DWORD>(OFN_HIDEREADONLY));
     EXPECT_STREQ(name, chosen.c_str());
     WriteAndClose(handle, "begin 644 PROG\n");
-    EXPECT_EQ(ReadFileText(chosen), "begin 644 PROG\n");
+    EXPECT_EQ(ReadFile(chosen), "begin 644 PROG\n");
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -100,7 +103,7 @@ TEST_F(OutFile, DecodeSaveDialogOffersAllFiles) {
     ASSERT_EQ(dialogRequests_.size(), 1u);
     EXPECT_EQ(dialogRequests_[0].title, "Decode Output To");
     EXPECT_EQ(dialogRequests_[0].filters, (Filters{{"All Files", "*.*"}}));
-    EXPECT_EQ(ReadFileText(dir_.File("picture.gif")), "GIF89a");
+    EXPECT_EQ(ReadFile(dir_.File("picture.gif")), "GIF89a");
 }
 
 TEST_F(OutFile, WrittenFilesAreNotTranslated) {
@@ -111,13 +114,13 @@ TEST_F(OutFile, WrittenFilesAreNotTranslated) {
     EXPECT_EQ(KVGETCRLF(static_cast<int16_t>(handle)), 0);
     EXPECT_EQ(KVGETFTYPE(static_cast<int16_t>(handle)), KV_FTYPE_TEXT);
     WriteAndClose(handle, "a\nb\r\nc");
-    EXPECT_EQ(ReadFileText(dir_.File("lines.txt")), "a\nb\r\nc");
+    EXPECT_EQ(ReadFile(dir_.File("lines.txt")), "a\nb\r\nc");
 }
 
 TEST_F(OutFile, DefaultNamesSkipTheDialogButStillAskBeforeReplacing) {
     TheSettings().usedefaultnames = 1;
     std::string path = dir_.File("out.uue");
-    WriteFileText(path, "old content");
+    WriteFile(path, "old content");
     char name[PATH_TEXT_SIZE];
     SetText(name, path.c_str());
     boxAnswer_ = IDYES;
@@ -128,19 +131,19 @@ TEST_F(OutFile, DefaultNamesSkipTheDialogButStillAskBeforeReplacing) {
     EXPECT_EQ(boxes_[0].caption, "Tressil");
     EXPECT_EQ(boxes_[0].style, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
     WriteAndClose(handle, "new");
-    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(ReadFile(path), "new");
 }
 
 TEST_F(OutFile, WithoutAskingAnExistingFileIsReplacedSilently) {
     std::string path = dir_.File("out.uue");
-    WriteFileText(path, "old content that is longer");
+    WriteFile(path, "old content that is longer");
     char name[PATH_TEXT_SIZE];
     SetText(name, path.c_str());
     int handle = Make(name, codec::Operation::Encode, false);
     EXPECT_TRUE(dialogRequests_.empty());
     EXPECT_TRUE(boxes_.empty());
     WriteAndClose(handle, "new");
-    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(ReadFile(path), "new");
 }
 
 TEST_F(OutFile, AFileOpenForReadingIsNeverReplaced) {
@@ -149,7 +152,7 @@ TEST_F(OutFile, AFileOpenForReadingIsNeverReplaced) {
     for (bool ask : {false, true}) {
         TheSettings().usedefaultnames = 1;
         std::string path = dir_.File("same.uue");
-        WriteFileText(path, "the input");
+        WriteFile(path, "the input");
         int16_t input = KVLOPEN(path.c_str(), 0, 0);
         ASSERT_GE(input, 0);
         char name[PATH_TEXT_SIZE];
@@ -159,16 +162,16 @@ TEST_F(OutFile, AFileOpenForReadingIsNeverReplaced) {
         EXPECT_TRUE(boxes_.empty());
         WriteAndClose(handle, "the output");
         EXPECT_EQ(KVCLOSE(input), 0);
-        EXPECT_EQ(ReadFileText(path), "the input");
-        EXPECT_EQ(ReadFileText(dir_.File("same-1.uue")), "the output");
+        EXPECT_EQ(ReadFile(path), "the input");
+        EXPECT_EQ(ReadFile(dir_.File("same-1.uue")), "the output");
         RemoveFile(dir_.File("same-1.uue").c_str());
     }
 }
 
 TEST_F(OutFile, ANumberedNameSkipsFilesThatExist) {
     std::string path = dir_.File("in");
-    WriteFileText(path, "input");
-    WriteFileText(dir_.File("in-1"), "someone else's");
+    WriteFile(path, "input");
+    WriteFile(dir_.File("in-1"), "someone else's");
     int16_t input = KVLOPEN(path.c_str(), 0, 0);
     ASSERT_GE(input, 0);
     char name[PATH_TEXT_SIZE];
@@ -176,21 +179,21 @@ TEST_F(OutFile, ANumberedNameSkipsFilesThatExist) {
     WriteAndClose(Make(name, codec::Operation::Decode, false), "out");
     EXPECT_EQ(std::string(name), dir_.File("in-2"));
     EXPECT_EQ(KVCLOSE(input), 0);
-    EXPECT_EQ(ReadFileText(dir_.File("in-1")), "someone else's");
-    EXPECT_EQ(ReadFileText(path), "input");
+    EXPECT_EQ(ReadFile(dir_.File("in-1")), "someone else's");
+    EXPECT_EQ(ReadFile(path), "input");
 }
 
 TEST_F(OutFile, OverwriteSettingReplacesWithoutTheQuestion) {
     TheSettings().overwriteexisting = 1;
     std::string path = dir_.File("out.uue");
-    WriteFileText(path, "old");
+    WriteFile(path, "old");
     answers_.push_back(FileDialogAnswer::Choose({path}));
     char name[PATH_TEXT_SIZE] = "out.uue";
     int handle = Make(name, codec::Operation::Encode, true);
     EXPECT_EQ(dialogRequests_.size(), 1u);
     EXPECT_TRUE(boxes_.empty());
     WriteAndClose(handle, "new");
-    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(ReadFile(path), "new");
 }
 
 class DeclinedOverwrite : public OutFile, public ::testing::WithParamInterface<int> {};
@@ -198,7 +201,7 @@ class DeclinedOverwrite : public OutFile, public ::testing::WithParamInterface<i
 TEST_P(DeclinedOverwrite, LeavesTheFileAsItWasAndCancels) {
     std::string path = dir_.File("keep.bin");
     std::string content("\0\1\2 binary \r\n\xff", 15);
-    WriteFileText(path, content);
+    WriteFile(path, content);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     // Both ways to the question: after the dialog, and with default names.
@@ -209,7 +212,7 @@ TEST_P(DeclinedOverwrite, LeavesTheFileAsItWasAndCancels) {
         char name[PATH_TEXT_SIZE];
         SetText(name, path.c_str());
         EXPECT_EQ(Make(name, codec::Operation::Decode, true), OUTFILE_CANCELLED);
-        EXPECT_EQ(ReadFileText(path), content);
+        EXPECT_EQ(ReadFile(path), content);
         struct stat after {};
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -304,7 +307,7 @@ TEST_F(OutFile, ConsoleTakesTheProposedName) {
     char name[PATH_TEXT_SIZE] = "console.uue";
     int handle = MakeOutFile(nullptr, name, codec::Operation::Encode, true);
     WriteAndClose(handle, "c");
-    EXPECT_EQ(ReadFileText(dir_.File("console.uue")), "c");
+    EXPECT_EQ(ReadFile(dir_.File("console.uue")), "c");
 }
 
 }  // namespace

@@ -9,15 +9,17 @@
 #include "platform/automation.h"
 #include "platform/syscalls.h"
 #include "platform/user.h"
-#include "scratch_directory.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/program.h"
 #include "shellcore/settings.h"
+#include "testsupport/files.h"
 
 namespace {
 
 using platform::automation::MessageBoxRequest;
 using platform::automation::ScopedMessageBoxHandler;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 HCURSOR CurrentCursor() {
     HCURSOR current = SetCursor(nullptr);
@@ -284,7 +286,7 @@ HCURSOR cursorDuringRead = nullptr;
 
 TEST(WaitCursor, SettingsShowItWhileTheFileIsRead) {
     ScratchDirectory dir;
-    WriteFileText(dir.File("TRESSIL.INI"), "[TRESSIL]\nencodetype=5\n");
+    WriteFile(dir.File("TRESSIL.INI"), "[TRESSIL]\nencodetype=5\n");
     SetText(Program().configPath, dir.File("TRESSIL.INI").c_str());
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     SetCursor(arrow);

@@ -4,10 +4,14 @@
 
 #include <string>
 
-#include "scratch_directory.h"
 #include "shellcore/program.h"
+#include "testsupport/files.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 class SettingsFile : public ::testing::Test {
   protected:
@@ -50,12 +54,12 @@ TEST_F(SettingsFile, WithoutAFileEveryKeyIsMissingAndTheDefaultsHold) {
     EXPECT_EQ(WriteSettings(GeneralSettings()), 0);
     EXPECT_EQ(WriteSettings(EncodeSettings()), 0);
     EXPECT_EQ(WriteSettings(DecodeSettings()), 0);
-    EXPECT_EQ(ReadFileText(config_), ALL_DEFAULTS);
+    EXPECT_EQ(ReadFile(config_), ALL_DEFAULTS);
 }
 
 TEST_F(SettingsFile, SavingOneGroupWithoutAFileWritesOneSectionOfItsFiveKeys) {
     EXPECT_EQ(WriteSettings(GeneralSettings()), 0);
-    EXPECT_EQ(ReadFileText(config_),
+    EXPECT_EQ(ReadFile(config_),
               "[TRESSIL]\n"
               "minimizewhenrun=0\n"
               "stayiconwhendone=0\n"
@@ -75,12 +79,12 @@ TEST_F(SettingsFile, SavingOneGroupLeavesTheRestOfTheFileAsItWas) {
         "\r\n"
         "[Other]\r\n"
         "encodecrlf=1\r\n";
-    WriteFileText(config_, before);
+    WriteFile(config_, before);
     ASSERT_EQ(ReadSettings(EncodeSettings()), 4);
     TheSettings().encodetype = 12;
     TheSettings().encodeoutputsize = 123456;
     EXPECT_EQ(WriteSettings(EncodeSettings()), 0);
-    EXPECT_EQ(ReadFileText(config_),
+    EXPECT_EQ(ReadFile(config_),
               "; hand-written\r\n"
               "[Tressil]\r\n"
               "minimizewhenrun=1\r\n"
@@ -97,15 +101,15 @@ TEST_F(SettingsFile, SavingOneGroupLeavesTheRestOfTheFileAsItWas) {
 }
 
 TEST_F(SettingsFile, ValuesAreReadAsDecimalNumbersWithoutRangeCheck) {
-    WriteFileText(config_,
-                  "[TRESSIL]\n"
-                  "minimizewhenrun=  -12abc\n"
-                  "stayiconwhendone=abc\n"
-                  "usedefaultnames=70000\n"
-                  "overwriteexisting=\n"
-                  "encodetype=99\n"
-                  "encodeoutputsize=4294967297\n"
-                  "encodecrlf=176\n");
+    WriteFile(config_,
+              "[TRESSIL]\n"
+              "minimizewhenrun=  -12abc\n"
+              "stayiconwhendone=abc\n"
+              "usedefaultnames=70000\n"
+              "overwriteexisting=\n"
+              "encodetype=99\n"
+              "encodeoutputsize=4294967297\n"
+              "encodecrlf=176\n");
     TheSettings().overwriteexisting = 7;
     // overwriteexisting is empty and nostatusmessages absent: both count as missing.
     EXPECT_EQ(ReadSettings(GeneralSettings()), 2);
@@ -121,7 +125,7 @@ TEST_F(SettingsFile, ValuesAreReadAsDecimalNumbersWithoutRangeCheck) {
 }
 
 TEST_F(SettingsFile, LoadingAtStartReadsAllThreeGroups) {
-    WriteFileText(config_, "[TRESSIL]\nnostatusmessages=1\nencodemethod=185\ndecodemethod=183\n");
+    WriteFile(config_, "[TRESSIL]\nnostatusmessages=1\nencodemethod=185\ndecodemethod=183\n");
     LoadSettings();
     EXPECT_EQ(TheSettings().nostatusmessages, 1);
     EXPECT_EQ(TheSettings().encodemethod, METHOD_BINHEX);
@@ -154,8 +158,8 @@ TEST_F(SettingsFile, TextEntriesAreCopiedAndCut) {
                                      {"number", &number, SettingKind::Int16}};
     const SettingsGroup group = {entries, 2};
     EXPECT_EQ(WriteSettings(group), 0);
-    EXPECT_EQ(ReadFileText(config_), "[TRESSIL]\nname=start\nnumber=0\n");
-    WriteFileText(config_, "[TRESSIL]\nname=" + std::string(400, 'n') + "\nnumber=9\n");
+    EXPECT_EQ(ReadFile(config_), "[TRESSIL]\nname=start\nnumber=0\n");
+    WriteFile(config_, "[TRESSIL]\nname=" + std::string(400, 'n') + "\nnumber=9\n");
     EXPECT_EQ(ReadSettings(group), 0);
     EXPECT_EQ(std::string(text), std::string(SETTING_TEXT_SIZE - 1, 'n'));
     EXPECT_EQ(number, 9);
