@@ -13,16 +13,22 @@
 #include "kavril3.h"
 #include "shellcore/jobstate.h"
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
 using encoder::EncodeContext;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 // The text that `write` puts through an encoder context, read back from a file.
 std::string Capture(const std::function<void(EncodeContext&)>& write, const char* eol = "\r\n") {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const int16_t handle = KVLOPEN("captured", OF_CREATE, 4);
     EXPECT_GE(handle, 0);
     auto writer = std::make_unique<encoder::OutputWriter>();
@@ -250,7 +256,7 @@ TEST(EncoderBinHexHeader, TypeComesFromTheExtension) {
 class BinHexJob : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(BinHexJob, StreamReadsBackWithItsHeaderAndCrcs) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, true, false, 60000});
     std::string input = RandomBytes(GetParam(), 21);
     for (size_t i = 0; i < input.size(); i += 97) {
@@ -282,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(EncoderSizes, BinHexJob,
                          ::testing::Values(0, 1, 2, 3, 44, 45, 46, 1000, 70000));
 
 TEST(EncoderBinHexJobs, EmptyInputHoldsHeaderAndZeroCrcs) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, true, false, 60000});
     WriteFile("NAME", "");
     ASSERT_EQ(RunEncode("NAME"), 0);
@@ -313,13 +319,13 @@ TEST_P(MessageUnderOtherFormat, IsWrittenAsSingleFile) {
     const std::string input = RandomBytes(30000, 31);
     std::string expected;
     {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         Apply({codec::FORMAT_SINGLE_FILE, method, true, false, 4500});
         WriteFile("NAME.EXT", input);
         ASSERT_EQ(RunEncode("NAME.EXT"), 0);
         expected = ReadFile(method == CodeMethod::MIME ? "NAME.mme" : "NAME.hqx");
     }
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({format, method, true, true, 4500});
     WriteFile("NAME.EXT", input);
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
@@ -354,7 +360,7 @@ void RunBatch(const std::vector<std::string>& names) {
 }
 
 TEST(EncoderMimeBatch, TwoFilesShareOneMessage) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     const std::string first = RandomBytes(100, 1);
     const std::string second = RandomBytes(50, 2);
@@ -396,7 +402,7 @@ TEST(EncoderMimeBatch, TwoFilesShareOneMessage) {
 }
 
 TEST(EncoderUuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, false, false, 60000});
     WriteFile("A.BIN", "abc");
     WriteFile("B.BIN", "abc");
@@ -415,7 +421,7 @@ TEST(EncoderUuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
 }
 
 TEST(EncoderMimeBatch, ABatchThatEndsEarlyStillGetsItsClosingBoundary) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     WriteFile("ONE.BIN", "abc");
     QueueAppend("ONE.BIN");

@@ -11,11 +11,17 @@
 #include "posting.h"
 #include "shellcore/jobstate.h"
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 std::string Golden(const std::string& file) {
     return ReadFile(std::string(TRESSIL_SOURCE_DIR) + "/encoder/tests/golden/" + file);
@@ -80,7 +86,7 @@ class GoldenFiles : public ::testing::TestWithParam<std::tuple<GoldenCase, bool>
 
 TEST_P(GoldenFiles, OutputIsTheHandWrittenText) {
     const auto& [golden, crlf] = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     JobSetup setup = golden.setup;
     setup.crlf = crlf;
     Apply(setup);
@@ -151,7 +157,7 @@ class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(EveryFormat, PartsHoldTheTemplatesAndTheData) {
     const FormatCase& c = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const JobSetup setup{c.format, c.method, c.crlf, c.checksum, 4500};
     Apply(setup);
     const std::string input = RandomBytes(c.inputSize, static_cast<uint32_t>(c.inputSize));
@@ -177,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(EncoderFormats, EveryFormat, ::testing::ValuesIn(AllFor
 TEST(EncoderExamples, CompBinariesArchiveNameCarriesTheStemAndTwoDigits) {
     for (const auto& [input, stem] : std::vector<std::pair<std::string, std::string>>{
              {"LONGNAME.ZIP", "LONGNAME"}, {"A.B", "A"}, {"TOOLONGNAME.ZIP", "TOOLONGN"}}) {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         Apply({codec::FORMAT_COMP_BINARIES, CodeMethod::UU, true, false, 4500});
         WriteFile(input, RandomBytes(12 * 3000, 3));
         ASSERT_EQ(RunEncode(input), 0);
@@ -190,7 +196,7 @@ TEST(EncoderExamples, CompBinariesArchiveNameCarriesTheStemAndTwoDigits) {
 }
 
 TEST(EncoderExamples, BitftpHeaderShowsTheXxAlphabet) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_BITFTP, CodeMethod::XX, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(11000, 5));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
@@ -206,7 +212,7 @@ TEST(EncoderExamples, BitftpHeaderShowsTheXxAlphabet) {
 }
 
 TEST(EncoderExamples, QxzFirstPartOpensWithItsSectionLine) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_QXZ, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(9000, 6));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
@@ -217,7 +223,7 @@ TEST(EncoderExamples, QxzFirstPartOpensWithItsSectionLine) {
 }
 
 TEST(EncoderExamples, SimTelPartsAtTheSmallestLimitStayWithinIt) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500};
     Apply(setup);
     const std::string input = RandomBytes(50000, 7);
@@ -231,7 +237,7 @@ TEST(EncoderExamples, SimTelPartsAtTheSmallestLimitStayWithinIt) {
 }
 
 TEST(EncoderExamples, HundredBytesAsSingleFileUu) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, true, 60000});
     const std::string input = RandomBytes(100, 8);
     WriteFile("NAME.EXT", input);
@@ -251,7 +257,7 @@ TEST(EncoderExamples, HundredBytesAsSingleFileUu) {
 
 TEST(EncoderExamples, EmptyInputIsOnePartWithItsCloseOfData) {
     for (const int16_t format : {codec::FORMAT_SIMTEL, codec::FORMAT_SHAR, codec::FORMAT_XMITBIN}) {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         const JobSetup setup{format, CodeMethod::UU, true, false, 4500};
         Apply(setup);
         WriteFile("NAME.EXT", "");
@@ -262,7 +268,7 @@ TEST(EncoderExamples, EmptyInputIsOnePartWithItsCloseOfData) {
 }
 
 TEST(EncoderExamples, OnlyTheFirstPartBeginsAndOnlyTheLastEnds) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_X_FILE, CodeMethod::UU, false, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(20000, 9));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);

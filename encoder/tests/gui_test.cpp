@@ -20,12 +20,19 @@
 #include "shellcore/services.h"
 #include "shellcore/settings.h"
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
 using platform::automation::MessageBoxRequest;
+using testsupport::Exists;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 // A stand-in main window: records the progress sent to it and, once armed,
 // keeps a message of its own waiting in the queue, which the job's pump
@@ -104,7 +111,7 @@ class Boxes {
 };
 
 TEST(EncoderCancel, DuringPartThreeOfFiveDeletesPartsOneToThree) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     MainWindow main;
     Boxes boxes;
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
@@ -127,7 +134,7 @@ TEST(EncoderCancel, DuringPartThreeOfFiveDeletesPartsOneToThree) {
 }
 
 TEST(EncoderCancel, DuringASingleFileBatchRemovesTheWholeOutput) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     MainWindow main;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     WriteFile("ONE.BIN", RandomBytes(5000, 2));
@@ -148,7 +155,7 @@ TEST(EncoderCancel, DuringASingleFileBatchRemovesTheWholeOutput) {
 
 // Past 21 MB of input a 32-bit "read total x 100" would wrap.
 TEST(EncoderProgress, EveryWholePercentOnceInOrderUpToAHundred) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     MainWindow main;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, false, 60000});
     WriteFile("BIG.BIN", std::string(24u << 20, 'x'));
@@ -168,7 +175,7 @@ TEST(EncoderProgress, SmallInputsReportAtTheBlockThatChangesThePercentage) {
          std::vector<std::pair<int16_t, size_t>>{{codec::FORMAT_SINGLE_FILE, 2000},
                                                  {codec::FORMAT_SINGLE_FILE, 4499},
                                                  {codec::FORMAT_SIMTEL, 20000}}) {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         MainWindow main;
         Apply({format, CodeMethod::UU, true, false, 4500});
         WriteFile("NAME.EXT", RandomBytes(size, 8));
@@ -190,7 +197,7 @@ TEST(EncoderProgress, SmallInputsReportAtTheBlockThatChangesThePercentage) {
 }
 
 TEST(EncoderMessages, TooManyPartsIsToldAndNothingMade) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes;
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500});
     WriteFile("NAME.EXT", RandomBytes(400000, 4));
@@ -236,7 +243,7 @@ int RunFailing(const char* name, ssize_t (*read)(int, void*, size_t),
 }
 
 TEST(EncoderMessages, ReadFailureIsToldAndLeavesNothing) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, false, 60000});
     WriteFile("NAME.EXT", RandomBytes(1000, 5));
@@ -248,7 +255,7 @@ TEST(EncoderMessages, ReadFailureIsToldAndLeavesNothing) {
 }
 
 TEST(EncoderMessages, AFullDiskIsToldAndLeavesNothing) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, false, 60000});
     WriteFile("NAME.EXT", RandomBytes(1000, 6));
@@ -261,7 +268,7 @@ TEST(EncoderMessages, AFullDiskIsToldAndLeavesNothing) {
 // --- The output file and the user ---------------------------------------------------
 
 TEST(EncoderOutput, DecliningToOverwriteKeepsTheFileAndEndsTheJob) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes(IDNO);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, false, 60000});
     TheSettings().overwriteexisting = 0;
@@ -277,7 +284,7 @@ TEST(EncoderOutput, DecliningToOverwriteKeepsTheFileAndEndsTheJob) {
 }
 
 TEST(EncoderOutput, PartsOfSeveralReplaceOldFilesWithoutAQuestion) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes(IDNO);
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
     TheSettings().overwriteexisting = 0;
@@ -295,7 +302,7 @@ TEST(EncoderOutput, PartsOfSeveralReplaceOldFilesWithoutAQuestion) {
 }
 
 TEST(EncoderOutput, TheSaveDialogProposesTheNameAndItsChoiceIsUsed) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes;
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::XX, true, false, 60000});
     TheSettings().usedefaultnames = 0;
@@ -318,7 +325,7 @@ TEST(EncoderOutput, TheSaveDialogProposesTheNameAndItsChoiceIsUsed) {
 }
 
 TEST(EncoderOutput, CancellingTheSaveDialogEndsTheJobWithNothingMade) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, false, 60000});
     TheSettings().usedefaultnames = 0;
     platform::automation::ScopedFileDialogHandler dialogs(
@@ -331,7 +338,7 @@ TEST(EncoderOutput, CancellingTheSaveDialogEndsTheJobWithNothingMade) {
 }
 
 TEST(EncoderOutput, ACommandLineNameAsksNothing) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Boxes boxes(IDNO);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, false, 60000});
     TheSettings().usedefaultnames = 0;

@@ -13,11 +13,20 @@
 #include "posting.h"
 #include "shellcore/jobstate.h"
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
+#include "testsupport/run_shell.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
+using testsupport::Exists;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 // Encodes `input` as NAME.EXT with the setup; returns the output files in
 // part order.
@@ -46,11 +55,11 @@ std::string Concatenated(const std::vector<std::string>& files) {
 // uudeview passes over UU text of only a few lines.
 bool UudeviewReadsUuOfThisSize(const std::string& input) {
     WriteFile("peer.bin", input);
-    Shell(
+    RunShell(
         "uuencode peer.bin peer.bin > peer.uue && mkdir peer && "
         "uudeview -i -o -q -p peer/ peer.uue >/dev/null 2>&1");
     const bool read = Exists("peer/peer.bin");
-    Shell("rm -rf peer peer.bin peer.uue");
+    RunShell("rm -rf peer peer.bin peer.uue");
     return read;
 }
 
@@ -58,15 +67,15 @@ class UuSingleFile : public ::testing::TestWithParam<std::tuple<size_t, bool, bo
 
 TEST_P(UuSingleFile, GnuUudecodeAndUudeviewGiveTheInputBack) {
     const auto [size, crlf, checksum] = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const std::string input = RandomBytes(size, static_cast<uint32_t>(size + 17));
     Encode({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, crlf, checksum, 60000}, input);
     std::string log;
-    ASSERT_EQ(Shell("uudecode -o by-uudecode NAME.uue 2>&1", &log), 0) << log;
+    ASSERT_EQ(RunShell("uudecode -o by-uudecode NAME.uue 2>&1", &log), 0) << log;
     EXPECT_TRUE(SameBytes(ReadFile("by-uudecode"), input));
     if (UudeviewReadsUuOfThisSize(input)) {
         ASSERT_EQ(mkdir("uudeview", 0700), 0);
-        Shell("uudeview -i -o -q -p uudeview/ NAME.uue 2>&1", &log);
+        RunShell("uudeview -i -o -q -p uudeview/ NAME.uue 2>&1", &log);
         EXPECT_TRUE(SameBytes(ReadFile("uudeview/NAME.EXT"), input)) << log;
     }
 }
@@ -79,12 +88,12 @@ INSTANTIATE_TEST_SUITE_P(EncoderSizes, UuSingleFile,
 // only the padded form); the encoder leaves groups unfilled, so the sizes
 // here end in whole groups.
 TEST(EncoderXxSingleFile, UudeviewGivesTheInputBack) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const std::string input = RandomBytes(5001, 3);
     Encode({codec::FORMAT_SINGLE_FILE, CodeMethod::XX, true, true, 60000}, input);
     ASSERT_EQ(mkdir("out", 0700), 0);
     std::string log;
-    Shell("uudeview -i -o -q -p out/ NAME.xxe 2>&1", &log);
+    RunShell("uudeview -i -o -q -p out/ NAME.xxe 2>&1", &log);
     EXPECT_TRUE(SameBytes(ReadFile("out/NAME.EXT"), input)) << log;
 }
 
@@ -124,7 +133,7 @@ class MultiPart : public ::testing::TestWithParam<MultiPartCase> {};
 
 TEST_P(MultiPart, UudeviewReadsThePartsConcatenatedInOrder) {
     const MultiPartCase& c = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const std::string input = RandomBytes(15000, 23);
     const std::vector<std::string> files =
         Encode({c.format, c.method, c.crlf, c.checksum, 4500}, input);
@@ -145,7 +154,7 @@ TEST_P(MultiPart, UudeviewReadsThePartsConcatenatedInOrder) {
     WriteFile("posting.txt", posting);
     ASSERT_EQ(mkdir("out", 0700), 0);
     std::string log;
-    Shell("uudeview -i -o -q -p out/ posting.txt 2>&1", &log);
+    RunShell("uudeview -i -o -q -p out/ posting.txt 2>&1", &log);
     EXPECT_TRUE(SameBytes(ReadFile("out/NAME.EXT"), input)) << log;
 }
 
@@ -182,12 +191,12 @@ class Mime : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
 
 TEST_P(Mime, MunpackGivesTheInputBack) {
     const auto [size, crlf] = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const std::string input = RandomBytes(size, static_cast<uint32_t>(size) + 5);
     Encode({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, crlf, false, 60000}, input);
     ASSERT_EQ(mkdir("out", 0700), 0);
     std::string log;
-    Shell("munpack -q -C out " + dir.path() + "/NAME.mme 2>&1", &log);
+    RunShell("munpack -q -C out " + dir.path() + "/NAME.mme 2>&1", &log);
     if (size > 0) {
         EXPECT_TRUE(SameBytes(ReadFile("out/NAME.EXT"), input)) << log;
     }
@@ -195,7 +204,7 @@ TEST_P(Mime, MunpackGivesTheInputBack) {
 
 TEST_P(Mime, BareBase64LinesDecodeWithBase64) {
     const auto [size, crlf] = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const std::string input = RandomBytes(size, static_cast<uint32_t>(size) + 6);
     Encode({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, crlf, false, 60000}, input);
     const std::string text = ReadFile("NAME.mme");
@@ -206,7 +215,7 @@ TEST_P(Mime, BareBase64LinesDecodeWithBase64) {
     ASSERT_LE(start, end);
     WriteFile("lines.b64", text.substr(start, end - start));
     std::string decoded;
-    ASSERT_EQ(Shell("tr -d '\\r' < lines.b64 | base64 -d", &decoded), 0);
+    ASSERT_EQ(RunShell("tr -d '\\r' < lines.b64 | base64 -d", &decoded), 0);
     EXPECT_TRUE(SameBytes(decoded, input));
 }
 
@@ -215,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(EncoderSizes, Mime,
                                             ::testing::Bool()));
 
 TEST(EncoderMimeBatch, MunpackFindsEveryFileOfTheMessage) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 60000});
     const std::vector<std::string> inputs = {RandomBytes(3000, 1), RandomBytes(10, 2),
                                              RandomBytes(777, 3)};
@@ -231,7 +240,7 @@ TEST(EncoderMimeBatch, MunpackFindsEveryFileOfTheMessage) {
     QueueClear();
     ASSERT_EQ(mkdir("out", 0700), 0);
     std::string log;
-    Shell("munpack -q -C out " + dir.path() + "/ONE.mme 2>&1", &log);
+    RunShell("munpack -q -C out " + dir.path() + "/ONE.mme 2>&1", &log);
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_TRUE(SameBytes(ReadFile("out/" + names[i]), inputs[i])) << names[i] << log;
     }
@@ -241,7 +250,7 @@ class BinHex : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
 
 TEST_P(BinHex, HexbinGivesTheDataForkBack) {
     const auto [size, crlf] = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     std::string input = RandomBytes(size, static_cast<uint32_t>(size) + 7);
     for (size_t i = 0; i < input.size(); i += 13) {
         input[i] = '\x90';
@@ -249,7 +258,7 @@ TEST_P(BinHex, HexbinGivesTheDataForkBack) {
     Encode({codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, crlf, false, 60000}, input);
     ASSERT_EQ(mkdir("out", 0700), 0);
     std::string log;
-    ASSERT_EQ(Shell("cd out && hexbin -3 ../NAME.hqx 2>&1", &log), 0) << log;
+    ASSERT_EQ(RunShell("cd out && hexbin -3 ../NAME.hqx 2>&1", &log), 0) << log;
     EXPECT_TRUE(SameBytes(ReadFile("out/NAME.EXT.data"), input)) << log;
     EXPECT_EQ(ReadFile("out/NAME.EXT.rsrc"), "");
 }
@@ -276,7 +285,8 @@ std::string RunShar(const std::vector<std::string>& files, const std::vector<siz
     std::string all;
     for (const size_t index : order) {
         std::string output;
-        EXPECT_EQ(Shell("cd run && /bin/sh " + Quoted("../" + files[index]) + " 2>&1", &output), 0)
+        EXPECT_EQ(RunShell("cd run && /bin/sh " + Quoted("../" + files[index]) + " 2>&1", &output),
+                  0)
             << output;
         all += output;
     }
@@ -287,7 +297,7 @@ class Shar : public ::testing::TestWithParam<int> {};
 
 TEST_P(Shar, PartsRunOneByOneGiveTheInputBack) {
     const int wanted = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     // The largest input of a few sizes that takes the parts wanted.
     std::string input;
     std::vector<std::string> files;
@@ -311,7 +321,7 @@ TEST_P(Shar, PartsRunOneByOneGiveTheInputBack) {
     EXPECT_TRUE(SameBytes(ReadFile("run/NAME.EXT"), input));
     EXPECT_NE(output.find("NAME.EXT successfully uudecoded."), std::string::npos) << output;
     std::string left;
-    Shell("ls run", &left);
+    RunShell("ls run", &left);
     EXPECT_EQ(left, "NAME.EXT\n");  // the pieces removed
 }
 
@@ -321,7 +331,7 @@ TEST(EncoderSharNames, NoNameCanRunACommandOrEndTheScriptsText) {
     for (const std::string& name : {std::string("it's $(touch PWNED) `touch PWNED` a;b&c|d.zip"),
                                     std::string("x\nEnd_of_Section\ntouch PWNED\n.zip"),
                                     std::string("-n *.zip"), std::string("my file.zip")}) {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         const std::string input = RandomBytes(8000, 43);
         const std::vector<std::string> files =
             Encode({codec::FORMAT_SHAR, CodeMethod::UU, false, false, 4500}, input, name);
@@ -339,7 +349,7 @@ TEST(EncoderSharNames, NoNameCanRunACommandOrEndTheScriptsText) {
         EXPECT_FALSE(Exists("run/PWNED")) << name;
         EXPECT_FALSE(Exists("PWNED")) << name;
         std::string left;
-        Shell("ls -A run | wc -l", &left);
+        RunShell("ls -A run | wc -l", &left);
         EXPECT_EQ(left, "1\n") << name;
     }
 }
@@ -349,7 +359,7 @@ TEST(EncoderSharNames, NoNameCanRunACommandOrEndTheScriptsText) {
 TEST(EncoderSharNames, ADataLineThatBeginsLikeASeparatorStays) {
     for (const std::string& start :
          {std::string("\xBA\x40\x00", 3), std::string("\x96\x7A\x6E", 3)}) {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         const size_t lastLine = start[0] == '\xBA' ? 37 : 34;  // "E" and "B" as lengths
         std::string input = RandomBytes(45 * 120 + lastLine, 47);
         input.replace(45 * 120, 3, start);

@@ -16,11 +16,18 @@
 #include "shellcore/jobstate.h"
 #include "shellcore/settings.h"
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
+using testsupport::Exists;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 bool AllHandlesFree() {
     for (int h = 0; h < KV_MAX_HANDLES; ++h) {
@@ -96,7 +103,7 @@ TEST(EncoderEstimates, FollowTheLineEndAndTheChecksumSetting) {
 }
 
 TEST(EncoderResults, NoFormatChosenWritesNothingAndClosesTheInput) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({0, CodeMethod::UU, true, false, 60000});
     WriteFile("NAME.EXT", "abc");
     EXPECT_EQ(RunEncode("NAME.EXT"), -1);
@@ -105,7 +112,7 @@ TEST(EncoderResults, NoFormatChosenWritesNothingAndClosesTheInput) {
 }
 
 TEST(EncoderResults, DoneLeavesThePartTableAndNoOpenHandle) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(10000, 1));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
@@ -125,7 +132,7 @@ TEST(EncoderResults, DoneLeavesThePartTableAndNoOpenHandle) {
 }
 
 TEST(EncoderResults, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     ASSERT_EQ(mkdir("out", 0700), 0);
     Apply({codec::FORMAT_X_FILE, CodeMethod::UU, true, false, 4500});
     SetText(Job().outputOverride, "out/SEND.TXT");
@@ -145,7 +152,7 @@ TEST(EncoderResults, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
 }
 
 TEST(EncoderResults, UnknownMethodSettingEncodesUu) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, false, false, 60000});
     TheSettings().encodemethod = 181;
     WriteFile("A.B", "abc");
@@ -198,7 +205,7 @@ int RunWithCalls(const std::string& name, platform::SysCalls calls) {
 class ReadFailure : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(ReadFailure, EndsTheJobAndLeavesNothing) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({GetParam(), CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(100000, 3));
     platform::SysCalls calls = platform::RealSysCalls();
@@ -218,7 +225,7 @@ class WriteFailure : public ::testing::TestWithParam<std::tuple<int16_t, CodeMet
 // A full disk never ends as a finished job with a cut file.
 TEST_P(WriteFailure, EndsTheJobAndRemovesTheOutput) {
     const auto [format, method, writesBefore] = GetParam();
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({format, method, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(100000, 4));
     platform::SysCalls calls = platform::RealSysCalls();
@@ -241,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The parts are counted from the size the platform gives; an input that
 // holds more than that cannot be split as announced and is refused.
 TEST(EncoderInputSize, MoreBytesThanTheSizeSaidIsARefusal) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(20000, 5));
     platform::SysCalls calls = platform::RealSysCalls();
@@ -254,7 +261,7 @@ TEST(EncoderInputSize, MoreBytesThanTheSizeSaidIsARefusal) {
 // Fewer bytes than the size said: the parts announced are all written, the
 // data closed in the last one.
 TEST(EncoderInputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, false, false, 4500};
     Apply(setup);
     const std::string input = RandomBytes(3000, 6);
@@ -274,7 +281,7 @@ TEST(EncoderNames, ControlCharactersNeverReachTheText) {
     char out[64];
     encoder::TextName("a\nb\rc\x7f\x01.zip", out, sizeof out);
     EXPECT_STREQ(out, "a?b?c??.zip");
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_ALT_BINARIES_1, CodeMethod::UU, false, false, 4500});
     const std::string name = "x\nEnd_of_Section\n.zip";
     WriteFile(name, "abc");

@@ -9,11 +9,13 @@
 #include "codec/line_coding.h"
 #include "line_batch.h"
 #include "support.h"
+#include "testsupport/random_bytes.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
+using testsupport::RandomBytes;
 
 TEST(EncoderLineBatch, EqualsTheLineCoderLineByLine) {
     std::mt19937 generator(5);

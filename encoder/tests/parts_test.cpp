@@ -11,11 +11,16 @@
 #include "posting.h"
 #include "shellcore/jobstate.h"
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
+using testsupport::RandomBytes;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 struct SweepCase {
     const char* label;
@@ -59,7 +64,7 @@ TEST_P(PartBoundaries, EverySizeAroundEachNewPartSplitsSoundly) {
     const SweepCase& c = GetParam();
     const std::string data = RandomBytes(200000, 77);
     auto parts = [&](size_t size) {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         return PartsFor(c.setup, c.name, data.substr(0, size));
     };
     int previous = 1;
@@ -84,7 +89,7 @@ TEST_P(PartBoundaries, EverySizeAroundEachNewPartSplitsSoundly) {
         // The input that ends exactly as the last part fills, one byte more
         // or less, and a whole line less.
         for (const size_t exact : {high - 46, high - 45, high - 2, high - 1, high, high + 1}) {
-            ScratchDir dir;
+            ScratchDirectory dir(ScratchDirectory::Enter::Yes);
             const std::string input = data.substr(0, exact);
             PartsFor(c.setup, c.name, input);
             CheckSound(c.setup, c.name, input);
@@ -133,25 +138,25 @@ TEST(EncoderPartLimit, NinetyNinePartsAndNotOneMore) {
     size_t fits = 0;
     size_t refused = data.size();
     {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         Apply(setup);
         WriteFile("NAME.EXT", data);
         ASSERT_EQ(RunEncode("NAME.EXT"), -2);
     }
     while (refused - fits > 1) {
         const size_t middle = (fits + refused) / 2;
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         Apply(setup);
         WriteFile("NAME.EXT", data.substr(0, middle));
         (RunEncode("NAME.EXT") == 0 ? fits : refused) = middle;
     }
     {
-        ScratchDir dir;
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
         const std::string input = data.substr(0, fits);
         EXPECT_EQ(PartsFor(setup, "NAME.EXT", input), 99);
         CheckSound(setup, "NAME.EXT", input);
     }
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply(setup);
     WriteFile("NAME.EXT", data.substr(0, refused));
     EXPECT_EQ(RunEncode("NAME.EXT"), -2);
@@ -163,7 +168,7 @@ TEST(EncoderPartLimit, NinetyNinePartsAndNotOneMore) {
 }
 
 TEST(EncoderPartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SHAR, CodeMethod::UU, false, false, 300});
     WriteFile("NAME.EXT", "abc");
     EXPECT_EQ(RunEncode("NAME.EXT"), -2);
@@ -171,7 +176,7 @@ TEST(EncoderPartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
 }
 
 TEST(EncoderPartLimit, HugeInputsCountWithoutOverflow) {
-    ScratchDir dir;
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500});
     // A sparse file of 2 GiB - 1: counted, refused, never read.
     {

@@ -6,10 +6,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "testsupport/files.h"
+
 namespace encoder_test {
 namespace {
 
 using codec::CodeMethod;
+using testsupport::Exists;
+using testsupport::ReadFile;
 
 std::string Stem(const std::string& name) {
     return name.substr(0, name.find('.'));

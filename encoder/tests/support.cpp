@@ -1,16 +1,6 @@
 #include "support.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "encoder/encoder.h"
 #include "kavril3.h"
@@ -18,98 +8,6 @@
 #include "shellcore/settings.h"
 
 namespace encoder_test {
-namespace {
-
-void RemoveTree(const std::string& path) {
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            const std::string child = path + "/" + name;
-            struct stat status {};
-            if (lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-                RemoveTree(child);
-            } else {
-                unlink(child.c_str());
-            }
-        }
-        closedir(dir);
-    }
-    rmdir(path.c_str());
-}
-
-}  // namespace
-
-ScratchDir::ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "encoderXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a scratch directory";
-        return;
-    }
-    path_ = name.data();
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) {
-        previous_ = cwd;
-    }
-    if (chdir(path_.c_str()) != 0) {
-        ADD_FAILURE() << "cannot enter " << path_;
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
-        ADD_FAILURE() << "cannot return to " << previous_;
-    }
-    if (!path_.empty()) {
-        RemoveTree(path_);
-    }
-}
-
-std::vector<std::string> ScratchDir::Entries() const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path_.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool Exists(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
-}
-
-std::string RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
-}
-
 void Apply(const JobSetup& setup) {
     ResetSettings();
     ResetJobState();
@@ -239,24 +137,6 @@ std::string Crlf(const std::string& text) {
         out += c;
     }
     return out;
-}
-
-int Shell(const std::string& command, std::string* output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    std::string text;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        text.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    if (output != nullptr) {
-        *output = text;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace encoder_test

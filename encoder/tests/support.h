@@ -1,4 +1,4 @@
-// What the encoder's tests share: a scratch directory to run jobs in, job
+// What the encoder's tests share beyond the common test support: job
 // settings, and slow, obviously correct references of the codings and sums.
 #pragma once
 
@@ -12,31 +12,6 @@
 #include "codec/methods.h"
 
 namespace encoder_test {
-
-// A fresh directory that is the current one while the object lives, removed
-// with everything in it afterwards.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // The names of the files in the directory, sorted.
-    std::vector<std::string> Entries() const;
-
-  private:
-    std::string path_;
-    std::string previous_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-
-// Bytes of a fixed pseudo-random sequence.
-std::string RandomBytes(size_t count, uint32_t seed);
 
 struct JobSetup {
     int16_t format = codec::FORMAT_SINGLE_FILE;
@@ -77,10 +52,5 @@ uint16_t ReferenceCrc(const std::string& bytes);
 
 // Replaces every "\n" by "\r\n".
 std::string Crlf(const std::string& text);
-
-// Runs a command with /bin/sh in the current directory; its standard output
-// goes to `output` when given. Returns the exit status (-1 when it did not
-// exit normally).
-int Shell(const std::string& command, std::string* output = nullptr);
 
 }  // namespace encoder_test
