@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "support.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
+#include "testsupport/run_shell.h"
 
 namespace {
 
-using shelltest::Exists;
 using shelltest::ProgramCopy;
-using shelltest::RandomBytes;
-using shelltest::ReadFile;
-using shelltest::WriteFile;
+using testsupport::Exists;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // The exit statuses the README documents.
 constexpr int ALL_DONE = 0;
@@ -94,7 +97,7 @@ TEST(ConsoleCommandLine, MultiPartOutputIsJoinedAgainWithJ) {
     // The joined input was a temporary file beside the inputs, and it is gone;
     // the inputs stay.
     EXPECT_EQ(
-        shelltest::ListDirectory(program.workDir()),
+        testsupport::ListDirectory(program.workDir()),
         (std::vector<std::string>{"PICTUR1.uue", "PICTUR2.uue", "PICTUR3.uue", "PICTURES.ZIP"}));
 }
 
@@ -283,8 +286,9 @@ TEST(ConsoleExitStatus, DecodeInSpiteOfInvalidLinesHasItsOwnStatus) {
 
 TEST(ConsoleProgram, IsBoundToBothLibrariesWhenLoaded) {
     std::string dynamic;
-    ASSERT_EQ(
-        shelltest::Shell("readelf -d '" + std::string(TRESSIL_BIN_DIR) + "/tressil'", &dynamic), 0);
+    ASSERT_EQ(testsupport::RunShell("readelf -d '" + std::string(TRESSIL_BIN_DIR) + "/tressil'",
+                                    &dynamic),
+              0);
     EXPECT_TRUE(Contains(dynamic, "(NEEDED)             Shared library: [libkavril3.so]"))
         << dynamic;
     EXPECT_TRUE(Contains(dynamic, "(NEEDED)             Shared library: [libvoltan.so]"))

@@ -13,6 +13,9 @@
 #include "platform/commdlg.h"
 #include "shell/ids.h"
 #include "shellcore/jobstate.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
+#include "testsupport/run_shell.h"
 #include "window_support.h"
 
 namespace {
@@ -22,12 +25,12 @@ using platform::automation::FileDialogKind;
 using platform::automation::FileDialogRequest;
 using platform::automation::ScopedDialogHandler;
 using platform::automation::ScopedFileDialogHandler;
-using shelltest::Exists;
-using shelltest::ListDirectory;
 using shelltest::ProgramWindow;
-using shelltest::RandomBytes;
-using shelltest::ReadFile;
-using shelltest::WriteFile;
+using testsupport::Exists;
+using testsupport::ListDirectory;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 using Names = std::vector<std::string>;
 
@@ -50,7 +53,8 @@ class WindowDecodeJobs : public ProgramWindow {
     std::string UuText(const std::string& name, const std::string& bytes) {
         WriteFile(Work("peer.in"), bytes);
         std::string text;
-        EXPECT_EQ(shelltest::Shell("cd '" + Work("") + "' && uuencode peer.in " + name, &text), 0);
+        EXPECT_EQ(testsupport::RunShell("cd '" + Work("") + "' && uuencode peer.in " + name, &text),
+                  0);
         std::filesystem::remove(Work("peer.in"));
         return text;
     }

@@ -14,6 +14,8 @@
 #include "shell/startup.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/services.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 #include "window_support.h"
 
 namespace {
@@ -22,11 +24,11 @@ using platform::automation::FileDialogAnswer;
 using platform::automation::FileDialogKind;
 using platform::automation::FileDialogRequest;
 using platform::automation::ScopedFileDialogHandler;
-using shelltest::Exists;
 using shelltest::ProgramWindow;
-using shelltest::RandomBytes;
-using shelltest::ReadFile;
-using shelltest::WriteFile;
+using testsupport::Exists;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // Big enough that the job turns the message pump many times.
 constexpr size_t BIG_SIZE = 300000;

@@ -14,6 +14,7 @@
 #include "shellcore/jobstate.h"
 #include "shellcore/settings.h"
 #include "support.h"
+#include "testsupport/files.h"
 
 namespace {
 
@@ -249,19 +250,18 @@ TEST_F(ShellLogic, ReportTexts) {
 }
 
 TEST_F(ShellLogic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
-    shelltest::ScratchDir dir;
-    shelltest::ScopedDirectory cwd(dir.path());
-    shelltest::WriteFile("OUT.uue", "kept");
+    testsupport::ScratchDirectory dir(testsupport::ScratchDirectory::Enter::Yes);
+    testsupport::WriteFile("OUT.uue", "kept");
     TheSettings().nostatusmessages = 1;
     SetText(Job().inputPath, "IN.BIN");
     SetText(Job().outputPath, "OUT.uue");
     ReportResult(nullptr, -1, Operation::Encode, CodeMethod::UU, 1);
     ReportResult(nullptr, 1, Operation::Encode, CodeMethod::UU, 1);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(shelltest::Exists("OUT.uue"));
+    EXPECT_TRUE(testsupport::Exists("OUT.uue"));
     TheSettings().nostatusmessages = 0;
     ReportResult(nullptr, -1, Operation::Encode, CodeMethod::UU, 1);
-    EXPECT_FALSE(shelltest::Exists("OUT.uue"));
+    EXPECT_FALSE(testsupport::Exists("OUT.uue"));
 }
 
 TEST_F(ShellLogic, AMenuJobIsAlwaysReported) {

@@ -3,19 +3,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 extern char** environ;
 
@@ -23,101 +15,12 @@ namespace shelltest {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tressil-shell-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("no scratch directory");
-    }
-    path_ = name.data();
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-ScopedDirectory::ScopedDirectory(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) != nullptr) {
-        previous_ = buffer;
-    }
-    if (chdir(path.c_str()) != 0) {
-        throw std::runtime_error("cannot enter " + path);
-    }
-}
-
-ScopedDirectory::~ScopedDirectory() {
-    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
-        std::perror("chdir");
-    }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool Exists(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
-
-std::vector<std::string> ListDirectory(const std::string& path) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string RandomBytes(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
 void WriteConfig(const std::string& path, const std::map<std::string, std::string>& keys) {
     std::string text = "[TRESSIL]\n";
     for (const auto& [key, value] : keys) {
         text += key + "=" + value + "\n";
     }
-    WriteFile(path, text);
-}
-
-int Shell(const std::string& command, std::string* output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    std::string text;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        text.append(buffer, count);
-    }
-    int status = pclose(pipe);
-    if (output != nullptr) {
-        *output = text;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::WriteFile(path, text);
 }
 
 ProgramCopy::ProgramCopy() {
@@ -197,8 +100,8 @@ ProgramCopy::Run ProgramCopy::Start(const std::vector<std::string>& arguments) c
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.errors = ReadFile(errorsFile);
-    run.output = ReadFile(outputFile);
+    run.errors = testsupport::ReadFile(errorsFile);
+    run.output = testsupport::ReadFile(outputFile);
     return run;
 }
 

@@ -72,7 +72,7 @@ void ProgramWindow::SetUp() {
     namespace fs = std::filesystem;
     fs::create_directory(dir_.File("work"));
     fs::copy_file(fs::path(TRESSIL_BIN_DIR) / "TRESSIL.HLP", dir_.File("TRESSIL.HLP"));
-    cwd_ = std::make_unique<ScopedDirectory>(dir_.File("work"));
+    cwd_ = std::make_unique<testsupport::ScopedCurrentDirectory>(dir_.File("work"));
     boxHandler_ = std::make_unique<platform::automation::ScopedMessageBoxHandler>(
         [this](const MessageBoxRequest& request) {
             boxes_.push_back(request);

@@ -47,12 +47,12 @@ class ProgramWindow : public ::testing::Test {
     // default button.
     std::vector<platform::automation::MessageBoxRequest> boxes_;
 
-    ScratchDir dir_;
+    testsupport::ScratchDirectory dir_;
     HWND main_ = nullptr;
     HINSTANCE instance_ = nullptr;
 
   private:
-    std::unique_ptr<ScopedDirectory> cwd_;
+    std::unique_ptr<testsupport::ScopedCurrentDirectory> cwd_;
     std::unique_ptr<platform::automation::ScopedMessageBoxHandler> boxHandler_;
     std::shared_ptr<bool> ranDuringJob_ = std::make_shared<bool>(false);
     HWND probe_ = nullptr;
