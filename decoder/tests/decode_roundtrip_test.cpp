@@ -16,6 +16,8 @@
 #include "job_test_support.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/settings.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace decoder {
 namespace {
@@ -70,7 +72,7 @@ class DecodeRoundTrip : public JobTest, public ::testing::WithParamInterface<Enc
 
 TEST_P(DecodeRoundTrip, PartsInOrderInOneInput) {
     const EncodeSetup& s = GetParam();
-    const std::string bytes = decoder_test::RandomBytes(s.inputSize, 7);
+    const std::string bytes = testsupport::RandomBytes(s.inputSize, 7);
     const std::vector<std::string> parts = Encode(s, INPUT_NAME, bytes);
     ASSERT_FALSE(parts.empty());
     std::string posting;
@@ -80,13 +82,13 @@ TEST_P(DecodeRoundTrip, PartsInOrderInOneInput) {
     for (const std::string& part : parts) {
         std::remove(File(part).c_str());
     }
-    decoder_test::WriteBytes(File("posting.txt"), posting);
+    testsupport::WriteFile(File("posting.txt"), posting);
     ExpectDecoded("posting.txt", bytes, {"posting.txt"});
 }
 
 TEST_P(DecodeRoundTrip, PartsShuffledBetweenMailHeadersAndSignatures) {
     const EncodeSetup& s = GetParam();
-    const std::string bytes = decoder_test::RandomBytes(s.inputSize, 11);
+    const std::string bytes = testsupport::RandomBytes(s.inputSize, 11);
     std::vector<std::string> parts = Encode(s, INPUT_NAME, bytes);
     if (parts.size() < 2) {
         GTEST_SKIP() << "one part";
@@ -104,13 +106,13 @@ TEST_P(DecodeRoundTrip, PartsShuffledBetweenMailHeadersAndSignatures) {
                    eol + "A poster's signature" + eol + eol;
         std::remove(File(part).c_str());
     }
-    decoder_test::WriteBytes(File("posting.txt"), posting);
+    testsupport::WriteFile(File("posting.txt"), posting);
     ExpectDecoded("posting.txt", bytes, {"posting.txt"});
 }
 
 TEST_P(DecodeRoundTrip, PartsInSeveralInputsJoinedFirst) {
     const EncodeSetup& s = GetParam();
-    const std::string bytes = decoder_test::RandomBytes(s.inputSize, 13);
+    const std::string bytes = testsupport::RandomBytes(s.inputSize, 13);
     const std::vector<std::string> parts = Encode(s, INPUT_NAME, bytes);
     if (parts.size() < 2) {
         GTEST_SKIP() << "one part";

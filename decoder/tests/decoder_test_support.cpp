@@ -1,10 +1,6 @@
 #include "decoder_test_support.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "kavril3.h"
 #include "platform/files.h"
@@ -13,28 +9,9 @@
 
 namespace decoder_test {
 
-TempDirectory::TempDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tressil-decoder-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary directory";
-    }
-    path_ = pattern;
-}
-
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 InputFile::InputFile(const std::string& bytes) {
     const std::string path = directory_.File("input.txt");
-    WriteBytes(path, bytes);
+    testsupport::WriteFile(path, bytes);
     handle_ = KVLOPEN(path.c_str(), OF_READ, INPUT_MODE);
     EXPECT_GE(handle_, 0) << "cannot open " << path;
 }

@@ -13,28 +13,13 @@
 #include "codec/methods.h"
 #include "decoder/context.h"
 #include "platform/automation.h"
+#include "testsupport/files.h"
 
 namespace decoder_test {
 
 // The mode the shell opens an input in: CR, LF and CR LF each end a line,
 // and the line end stays in the delivered text.
 inline constexpr int16_t INPUT_MODE = 12;
-
-// A temporary directory, removed with its files at the end.
-class TempDirectory {
-  public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 // A text file opened for reading as the shell opens an input; closed at the
 // end.
@@ -49,7 +34,7 @@ class InputFile {
     std::string NextLine();
 
   private:
-    TempDirectory directory_;
+    testsupport::ScratchDirectory directory_;
     int16_t handle_ = -1;
 };
 

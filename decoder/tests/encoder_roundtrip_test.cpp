@@ -5,9 +5,7 @@
 // nothing after the trailer taken for a header. Each encodable format, UU and
 // XX, one part and several, CR LF and LF, with and without checksum lines;
 // MIME and BinHex under Single File.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +27,7 @@
 #include "platform/files.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/settings.h"
+#include "testsupport/files.h"
 
 namespace decoder {
 namespace {
@@ -36,8 +35,8 @@ namespace {
 using codec::CodeMethod;
 using decoder_test::DecoderTest;
 using decoder_test::INPUT_MODE;
-using decoder_test::TempDirectory;
-using decoder_test::WriteBytes;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 constexpr char INPUT_NAME[] = "DATA.BIN";
 
@@ -60,38 +59,10 @@ void PrintTo(const EncodeSetup& s, std::ostream* out) {
     *out << Describe(s);
 }
 
-// The current directory for the life of the object.
-class InDirectory {
-  public:
-    explicit InDirectory(const std::string& path) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) != nullptr) {
-            previous_ = cwd;
-        }
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~InDirectory() {
-        if (!previous_.empty()) {
-            EXPECT_EQ(chdir(previous_.c_str()), 0);
-        }
-    }
-
-  private:
-    std::string previous_;
-};
-
+// The names of the files in `path` but the input, sorted.
 std::vector<std::string> FilesIn(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != INPUT_NAME) {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = testsupport::ListDirectory(path);
+    std::erase(names, INPUT_NAME);
     return names;
 }
 
@@ -110,7 +81,7 @@ void Encode(const EncodeSetup& s, const std::string& input) {
     settings.encodechecksum = s.checksum ? 1 : 0;
     settings.encodeoutputsize = s.limit;
     Job().operation = codec::Operation::Encode;
-    WriteBytes(INPUT_NAME, input);
+    WriteFile(INPUT_NAME, input);
     const int16_t handle = KVLOPEN(INPUT_NAME, OF_READ, 0);
     ASSERT_GE(handle, 0);
     SetText(Job().inputPath, INPUT_NAME);
@@ -394,8 +365,7 @@ class EncoderRoundTrip : public DecoderTest, public ::testing::WithParamInterfac
 
 TEST_P(EncoderRoundTrip, EveryLineIsRecognised) {
     const EncodeSetup& s = GetParam();
-    TempDirectory directory;
-    InDirectory inside(directory.path());
+    ScratchDirectory directory(ScratchDirectory::Enter::Yes);
     std::mt19937 random(static_cast<uint32_t>(s.format * 100 + static_cast<int>(s.method)));
     std::string input(s.inputSize, '\0');
     for (char& c : input) {

@@ -25,6 +25,7 @@
 #include "kavril3.h"
 #include "platform/files.h"
 #include "shellcore/jobstate.h"
+#include "testsupport/files.h"
 
 namespace decoder {
 namespace {
@@ -737,7 +738,7 @@ class BinHexChunks : public CoderTest {
     }
 
     Stream ExpectSame(const std::string& text) {
-        decoder_test::WriteBytes(path_, text);
+        testsupport::WriteFile(path_, text);
         const int16_t input = KVLOPEN(path_.c_str(), OF_READ, decoder_test::INPUT_MODE);
         EXPECT_GE(input, 0);
         const Stream slow = ExpectSameFrom(input, text);
@@ -745,7 +746,7 @@ class BinHexChunks : public CoderTest {
         return slow;
     }
 
-    decoder_test::TempDirectory directory_;
+    testsupport::ScratchDirectory directory_;
     const std::string path_ = directory_.File("s.hqx");
 };
 
@@ -761,7 +762,7 @@ TEST_F(BinHexChunks, EveryByteValueAtEveryPlaceOfAStream) {
     EXPECT_EQ(clean.chunks[0].bytes, data);
     EXPECT_EQ(clean.fileSum, clean.fileSumExpected);
     // One file, one character changed in place at a time.
-    decoder_test::WriteBytes(path_, text);
+    testsupport::WriteFile(path_, text);
     FILE* file = std::fopen(path_.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
     const int16_t input = KVLOPEN(path_.c_str(), OF_READ, decoder_test::INPUT_MODE);

@@ -26,6 +26,8 @@
 #include "shellcore/program.h"
 #include "shellcore/services.h"
 #include "shellcore/settings.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
 
 namespace decoder {
 namespace {
@@ -250,8 +252,8 @@ class MainWindow {
 // --- Several files, several parts ------------------------------------------------
 
 TEST_F(JobEdges, TwoUuFilesInOneInputGiveTwoOutputs) {
-    const std::string a = decoder_test::RandomBytes(500, 1);
-    const std::string b = decoder_test::RandomBytes(700, 2);
+    const std::string a = testsupport::RandomBytes(500, 1);
+    const std::string b = testsupport::RandomBytes(700, 2);
     ASSERT_EQ(
         DecodeText("in.txt", "Some text\n" + UuFile("a.bin", a) + "\nmore\n" + UuFile("b.bin", b)),
         0);
@@ -262,10 +264,10 @@ TEST_F(JobEdges, TwoUuFilesInOneInputGiveTwoOutputs) {
 }
 
 TEST_F(JobEdges, MimeUuBinHexAndXxInOneInputEachFindTheirMethod) {
-    const std::string m = decoder_test::RandomBytes(300, 3);
-    const std::string u = decoder_test::RandomBytes(400, 4);
-    const std::string h = decoder_test::RandomBytes(500, 5);
-    const std::string x = decoder_test::RandomBytes(600, 6);
+    const std::string m = testsupport::RandomBytes(300, 3);
+    const std::string u = testsupport::RandomBytes(400, 4);
+    const std::string h = testsupport::RandomBytes(500, 5);
+    const std::string x = testsupport::RandomBytes(600, 6);
     ASSERT_EQ(DecodeText("in.txt", MimeFile("m.bin", m) + UuFile("u.bin", u) +
                                        BinHexFile("h.bin", h) + XxFile("x.bin", x)),
               0);
@@ -277,8 +279,8 @@ TEST_F(JobEdges, MimeUuBinHexAndXxInOneInputEachFindTheirMethod) {
 }
 
 TEST_F(JobEdges, AFailureAfterAFinishedFileKeepsThatFile) {
-    const std::string h = decoder_test::RandomBytes(500, 5);
-    const std::string u = decoder_test::RandomBytes(400, 4);
+    const std::string h = testsupport::RandomBytes(500, 5);
+    const std::string u = testsupport::RandomBytes(400, 4);
     // The second BinHex stream says 10 data bytes and holds 5.
     const std::string cut = BinHexStream("cut.bin", "12345678", 0).substr(0, 30);
     ASSERT_EQ(DecodeText("in.txt",
@@ -286,11 +288,11 @@ TEST_F(JobEdges, AFailureAfterAFinishedFileKeepsThatFile) {
               -2);
     EXPECT_EQ(Read("h.bin"), h);
     EXPECT_EQ(Read("u.bin"), u);
-    EXPECT_FALSE(decoder_test::Exists(File("cut.bin")));
+    EXPECT_FALSE(testsupport::Exists(File("cut.bin")));
 }
 
 TEST_F(JobEdges, AltBinariesPartOneOfOneDecodesAsSingleFile) {
-    const std::string bytes = decoder_test::RandomBytes(900, 8);
+    const std::string bytes = testsupport::RandomBytes(900, 8);
     ASSERT_EQ(DecodeText("in.txt", "Subject: x.zip (1/1)\n\n" + UuFile("x.zip", bytes)), 0);
     EXPECT_EQ(Read("x.zip"), bytes);
     EXPECT_EQ(Job().fileFormat, codec::FORMAT_SINGLE_FILE);
@@ -325,7 +327,7 @@ std::vector<std::string> UuParts(const std::string& name, const std::string& byt
 }
 
 TEST_F(JobEdges, PartTwoBeforePartOneIsJoinedInOrder) {
-    const std::string bytes = decoder_test::RandomBytes(3000, 9);
+    const std::string bytes = testsupport::RandomBytes(3000, 9);
     const std::vector<std::string> p = UuParts("x.bin", bytes, 3);
     ASSERT_EQ(DecodeText("in.txt",
                          SimTelPart(2, 3, p[1]) + SimTelPart(1, 3, p[0]) + SimTelPart(3, 3, p[2])),
@@ -346,7 +348,7 @@ struct Inconsistency {
 class JobInconsistency : public JobEdges, public ::testing::WithParamInterface<Inconsistency> {};
 
 TEST_P(JobInconsistency, EndsWithItsMessageAndLeavesNothing) {
-    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(3000, 9), 3);
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(3000, 9), 3);
     const std::string input = GetParam().input(p);
     ASSERT_EQ(DecodeText("in.txt", input), -2);
     EXPECT_EQ(ErrorText(),
@@ -383,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Inconsistency>& info) { return info.param.name; });
 
 TEST_F(JobEdges, APartMetAgainAfterANewPostingLeavesNoFile) {
-    const std::vector<std::string> p = UuParts("x.zip", decoder_test::RandomBytes(2000, 9), 2);
+    const std::vector<std::string> p = UuParts("x.zip", testsupport::RandomBytes(2000, 9), 2);
     // Part 1, then a header of part 2 whose separator never comes before
     // another posting starts with part 1 again, which is then cut short.
     const std::string input = "Subject: x.zip (1/2)\n\n" + std::string(ALT_SEPARATOR) + p[0] +
@@ -394,7 +396,7 @@ TEST_F(JobEdges, APartMetAgainAfterANewPostingLeavesNoFile) {
 }
 
 TEST_F(JobEdges, APartBeyondTheTotalLeavesNoFile) {
-    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(900, 9), 1);
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(900, 9), 1);
     // Part 2 of a posting of one part: decoded, never joined, and removed.
     const std::string input = SimTelPart(1, 1, p[0]) + SimTelPart(2, 1, "#86)C\n");
     ASSERT_EQ(DecodeText("in.txt", input), 0);
@@ -403,7 +405,7 @@ TEST_F(JobEdges, APartBeyondTheTotalLeavesNoFile) {
 }
 
 TEST_F(JobEdges, MissingPartsAreListedAndNoOutputIsMade) {
-    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(5000, 9), 5);
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(5000, 9), 5);
     ASSERT_EQ(DecodeText("in.txt",
                          SimTelPart(1, 5, p[0]) + SimTelPart(3, 5, p[2]) + SimTelPart(5, 5, p[4])),
               -2);
@@ -413,7 +415,7 @@ TEST_F(JobEdges, MissingPartsAreListedAndNoOutputIsMade) {
 }
 
 TEST_F(JobEdges, ATotalNeverLearnedIsReported) {
-    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(3000, 9), 3);
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(3000, 9), 3);
     // Comp.binaries learns its total from the end line, in the part never sent.
     std::string input;
     for (int k = 1; k <= 2; ++k) {
@@ -429,7 +431,7 @@ TEST_F(JobEdges, ATotalNeverLearnedIsReported) {
 // --- Begin and end lines ---------------------------------------------------------
 
 TEST_F(JobEdges, UuWithoutEndLineEndsApparently) {
-    const std::string bytes = decoder_test::RandomBytes(1000, 10);
+    const std::string bytes = testsupport::RandomBytes(1000, 10);
     ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + Uu(bytes)), 0);
     EXPECT_EQ(Read("x.bin"), bytes);
     EXPECT_TRUE(Job().apparently);
@@ -437,7 +439,7 @@ TEST_F(JobEdges, UuWithoutEndLineEndsApparently) {
 }
 
 TEST_F(JobEdges, UuWithoutBeginAndEnd) {
-    const std::string data = Uu(decoder_test::RandomBytes(1000, 10));
+    const std::string data = Uu(testsupport::RandomBytes(1000, 10));
     // The method fixed by the setting: the lines are UU, with no begin or end.
     TheSettings().decodemethod = METHOD_UU;
     ASSERT_EQ(DecodeText("in.uue", data), -2);
@@ -488,14 +490,14 @@ TEST_F(JobEdges, LinesOfCharactersCommonToUuAndXxDecode) {
     ASSERT_EQ(DecodeText("none.txt", "begin 644 empty.bin\n+\nend\n"), 0);
     EXPECT_EQ(Read("empty.bin"), "");
     // A blank line between the begin line and the data.
-    const std::string bytes = decoder_test::RandomBytes(200, 12);
+    const std::string bytes = testsupport::RandomBytes(200, 12);
     ASSERT_EQ(DecodeText("gap.txt", "begin 644 gap.bin\n\n" + Uu(bytes) + "end\n"), 0);
     EXPECT_EQ(Read("gap.bin"), bytes);
     EXPECT_FALSE(Job().apparently);
 }
 
 TEST_F(JobEdges, ATrailerThatEndsTheInputIsNoHeader) {
-    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(2000, 9), 2);
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(2000, 9), 2);
     std::string input;
     for (int k = 1; k <= 2; ++k) {
         const std::string line =
@@ -523,7 +525,7 @@ TEST_F(JobEdges, ABlankLineEndingMimeDataInATressilPostingEnds) {
 }
 
 TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
-    const std::string bytes = decoder_test::RandomBytes(400, 14);
+    const std::string bytes = testsupport::RandomBytes(400, 14);
     const std::string text = UuFile("in.txt", bytes);
     ASSERT_EQ(DecodeText("in.txt", text), 0);
     EXPECT_EQ(Read("in.txt"), text);
@@ -550,7 +552,7 @@ struct LineAnswer {
 class DecodeErrorAnswers : public JobEdges, public ::testing::WithParamInterface<LineAnswer> {};
 
 TEST_P(DecodeErrorAnswers, ActAsChosen) {
-    const std::string bytes = decoder_test::RandomBytes(450, 15);
+    const std::string bytes = testsupport::RandomBytes(450, 15);
     std::string data = Uu(bytes);
     // Lines 3 and 5 of ten full lines carry a byte outside the alphabet.
     std::vector<size_t> starts;
@@ -601,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineAnswer>& info) { return info.param.name; });
 
 TEST_F(JobEdges, NonInteractiveJobDecodesInvalidLinesAnyway) {
-    std::string data = Uu(decoder_test::RandomBytes(90, 16));
+    std::string data = Uu(testsupport::RandomBytes(90, 16));
     data[5] = 'a';
     ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + data + "end\n"), 0);
     EXPECT_EQ(Read("x.bin").size(), 90u);
@@ -638,7 +640,7 @@ TEST_F(JobEdges, RetryWithAChosenFormatDecodes) {
     // the retry with Single File finds it.
     TheSettings().decodeautodetect = 0;
     TheSettings().decodetype = codec::FORMAT_SIMTEL;
-    const std::string bytes = decoder_test::RandomBytes(100, 17);
+    const std::string bytes = testsupport::RandomBytes(100, 17);
     int shown = 0;
     automation::ScopedDialogHandler answer([&](HWND dialog) {
         ++shown;
@@ -691,7 +693,7 @@ TEST_F(JobEdges, BinHexRunsExpand) {
 }
 
 TEST_F(JobEdges, DamagedBinHexHeaderCrcWarnsAndIsReported) {
-    const std::string data = decoder_test::RandomBytes(300, 18);
+    const std::string data = testsupport::RandomBytes(300, 18);
     ASSERT_EQ(DecodeText("in.hqx", BinHexText(EscapeRuns(BinHexStream("x.bin", data, 1))), true),
               0);
     EXPECT_EQ(Read("x.bin"), data);
@@ -749,7 +751,7 @@ TEST_F(JobEdges, ProgressOfALongInputStaysBetweenZeroAndAHundred) {
 }
 
 TEST_F(JobEdges, CancelRemovesPartFilesAndTheOutput) {
-    const std::vector<std::string> p = UuParts("x.bin", decoder_test::RandomBytes(60000, 9), 3);
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(60000, 9), 3);
     const std::string input =
         SimTelPart(1, 3, p[0]) + SimTelPart(2, 3, p[1]) + SimTelPart(3, 3, p[2]);
     for (const char* name : {"multi.txt", "single.txt"}) {
@@ -761,9 +763,9 @@ TEST_F(JobEdges, CancelRemovesPartFilesAndTheOutput) {
         };
         const std::string text = std::string(name) == "multi.txt"
                                      ? input
-                                     : UuFile("x.bin", decoder_test::RandomBytes(60000, 3));
+                                     : UuFile("x.bin", testsupport::RandomBytes(60000, 3));
         ASSERT_EQ(DecodeText(name, text), 1) << name;
-        EXPECT_FALSE(decoder_test::Exists(File("x.bin"))) << name;
+        EXPECT_FALSE(testsupport::Exists(File("x.bin"))) << name;
     }
     EXPECT_EQ((std::vector<std::string>{"multi.txt", "single.txt"}), Files());
 }
@@ -771,7 +773,7 @@ TEST_F(JobEdges, CancelRemovesPartFilesAndTheOutput) {
 // --- Checksums -------------------------------------------------------------------------
 
 TEST_F(JobEdges, ADamagedSectionSumIsOneLine) {
-    const std::string bytes = decoder_test::RandomBytes(14000, 19);
+    const std::string bytes = testsupport::RandomBytes(14000, 19);
     const std::vector<std::string> parts = Encode(
         {codec::FORMAT_COMP_BINARIES, CodeMethod::UU, false, true, 14000, 4500}, "DATA.BIN", bytes);
     ASSERT_GE(parts.size(), 3u);

@@ -36,6 +36,7 @@
 #include "shellcore/program.h"
 #include "shellcore/services.h"
 #include "shellcore/settings.h"
+#include "testsupport/random_bytes.h"
 
 namespace decoder {
 namespace {
@@ -43,13 +44,10 @@ namespace {
 using codec::CodeMethod;
 using decoder_test::EncodeSetup;
 using decoder_test::JobTest;
+using testsupport::RandomBytes;
 namespace automation = platform::automation;
 
 // --- Inputs written the plain way -------------------------------------------------
-
-std::string Random(size_t size, uint32_t seed) {
-    return decoder_test::RandomBytes(size, seed);
-}
 
 uint16_t SumR(const std::string& bytes) {
     uint16_t sum = 0;
@@ -481,7 +479,7 @@ class FastPathsOnPostings : public FastPaths, public ::testing::WithParamInterfa
 
 TEST_P(FastPathsOnPostings, InOrderShuffledAndDamaged) {
     const EncodeSetup& s = GetParam();
-    const std::string bytes = Random(s.inputSize, 21);
+    const std::string bytes = RandomBytes(s.inputSize, 21);
     std::vector<std::string> parts = Encode(s, "DATA.BIN", bytes);
     ASSERT_FALSE(parts.empty());
     std::vector<std::string> texts;
@@ -539,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(EncodableFormats, FastPathsOnPostings, ::testing::Value
 
 TEST_F(FastPaths, WholeFileChecksumsRightAndWrong) {
     // Long enough that the output is written in several blocks before the end.
-    const std::string bytes = Random(150000, 31);
+    const std::string bytes = RandomBytes(150000, 31);
     for (CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
         for (const char* eol : {"\n", "\r\n", "\r"}) {
             for (int delta : {0, 1}) {
@@ -557,7 +555,7 @@ TEST_F(FastPaths, WholeFileChecksumsRightAndWrong) {
 }
 
 TEST_F(FastPaths, DamagedLinesBeforeAWholeFileChecksum) {
-    const std::string bytes = Random(120000, 32);
+    const std::string bytes = RandomBytes(120000, 32);
     const std::string clean =
         SixBitFile("x.bin", bytes, CodeMethod::UU, "\n", WholeFileSumLine(bytes) + "\n");
     const std::vector<size_t> starts = LineStarts(clean);
@@ -588,7 +586,7 @@ TEST_F(FastPaths, DamagedLinesBeforeAWholeFileChecksum) {
 
 TEST_F(FastPaths, LinesThatTakeTheCharacterRules) {
     std::mt19937 random(34);
-    const std::string bytes = Random(40000, 35);
+    const std::string bytes = RandomBytes(40000, 35);
     // MIME lines with blanks behind them, a line of odd length, pads inside.
     std::string body = Base64Lines(bytes, 76, "  \n");
     body.insert(LineStarts(body)[40], "YQ==YWJj\n");
@@ -610,10 +608,10 @@ TEST_F(FastPaths, LinesThatTakeTheCharacterRules) {
 }
 
 TEST_F(FastPaths, SeveralFilesInOneInput) {
-    const std::string a = Random(5000, 36);
-    const std::string b = Random(7000, 37);
+    const std::string a = RandomBytes(5000, 36);
+    const std::string b = RandomBytes(7000, 37);
     const std::string c = Runny(9000, 38);
-    const std::string d = Random(3000, 39);
+    const std::string d = RandomBytes(3000, 39);
     const std::string input =
         MimeFile("a.bin", "\n", Base64Lines(a, 76, "\n")) +
         SixBitFile("b.bin", b, CodeMethod::UU, "\n", WholeFileSumLine(b) + "\n") +
@@ -630,12 +628,12 @@ TEST_F(FastPaths, SeveralFilesInOneInput) {
 TEST_F(FastPaths, ProgressOfEveryLineAndCancel) {
     // Small inputs give a new percentage on nearly every line.
     for (size_t size : {200u, 3000u, 10000u}) {
-        const std::string bytes = Random(size, static_cast<uint32_t>(size));
+        const std::string bytes = RandomBytes(size, static_cast<uint32_t>(size));
         ExpectSame("UU", SixBitFile("p.bin", bytes, CodeMethod::UU));
         ExpectSame("BinHex", BinHexFile("p.bin", bytes, 64, "\r\n"));
         ExpectSame("MIME", MimeFile("p.bin", "\r\n", Base64Lines(bytes, 64, "\r\n")));
     }
-    const std::string bytes = Random(60000, 40);
+    const std::string bytes = RandomBytes(60000, 40);
     for (int at : {1, 30, 99}) {
         onProgress = [at](int percent) {
             if (percent >= at) {
@@ -658,7 +656,7 @@ TEST_F(FastPaths, ProgressOfEveryLineAndCancel) {
 TEST_F(FastPaths, BinHexRunsBlanksAndLineEndsAnywhere) {
     for (size_t size : {0u, 1u, 2u, 3u, 4u, 89u, 90u, 91u, 92u, 1000u, 30000u}) {
         for (uint32_t seed : {41u, 42u}) {
-            const std::string data = seed == 41 ? Random(size, seed) : Runny(size, seed);
+            const std::string data = seed == 41 ? RandomBytes(size, seed) : Runny(size, seed);
             for (size_t width : {64u, 63u, 65u, 1u, 7u, 100u}) {
                 for (size_t blanks : {0u, 5u}) {
                     const std::string what = std::to_string(size) + " bytes, width " +
@@ -694,7 +692,7 @@ TEST_F(FastPaths, BinHexBlockBoundariesEverywhere) {
 
 TEST_F(FastPaths, BinHexWithAResourceForkAndDamagedCrcs) {
     const std::string data = Runny(5000, 44);
-    const std::string resource = Random(3000, 45);
+    const std::string resource = RandomBytes(3000, 45);
     const std::string stream = BinHexStream("r.bin", data, resource);
     ExpectSame("resource fork", BinHexText(RunLengths(stream), 64, "\n"));
     for (size_t at : {size_t{3}, size_t{30}, stream.size() - 3000 - 3, stream.size() - 1}) {
@@ -752,7 +750,7 @@ ssize_t WriteWithRoom(int fd, const void* buffer, size_t count) {
 }
 
 TEST_F(FastPaths, AFullDiskStopsTheJobAndLeavesNothing) {
-    const std::string bytes = Random(200000, 48);
+    const std::string bytes = RandomBytes(200000, 48);
     for (const std::string& text :
          {SixBitFile("x.bin", bytes, CodeMethod::UU), BinHexFile("x.bin", bytes),
           MimeFile("x.bin", "\n", Base64Lines(bytes, 76, "\n"))}) {
@@ -781,7 +779,7 @@ TEST_F(FastPaths, AFullDiskStopsTheJobAndLeavesNothing) {
 // back over the attempt; the last block reaches the disk only then, and a
 // full disk there is a failure, not an "Apparently" decoded file.
 TEST_F(FastPaths, AFullDiskAtTheEndOfAnUnfinishedFileIsAFailure) {
-    const std::string bytes = Random(100000, 49);
+    const std::string bytes = RandomBytes(100000, 49);
     const std::string text = "begin 644 x.bin\n" + SixBitData(bytes, CodeMethod::UU, "\n");
     // Short of room in the last bytes, in KAVRIL3's last buffer, and a few
     // buffers before the end.

@@ -4,13 +4,15 @@
 // and an XX file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "codec/alphabets.h"
 #include "decoder/checksum_report.h"
 #include "job_test_support.h"
 #include "shellcore/jobstate.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
+#include "testsupport/run_shell.h"
 
 namespace decoder {
 namespace {
@@ -20,12 +22,12 @@ using decoder_test::JobTest;
 class JobPeers : public JobTest {
   protected:
     int Shell(const std::string& command) {
-        return std::system(("cd '" + directory_.path() + "' && " + command).c_str());
+        return testsupport::RunShell("cd '" + directory_.path() + "' && " + command);
     }
     // Writes random bytes as `name` and answers them.
     std::string Make(const std::string& name, size_t size, uint32_t seed) {
-        const std::string bytes = decoder_test::RandomBytes(size, seed);
-        decoder_test::WriteBytes(File(name), bytes);
+        const std::string bytes = testsupport::RandomBytes(size, seed);
+        testsupport::WriteFile(File(name), bytes);
         return bytes;
     }
     void ExpectDecodedTo(const std::string& input, const std::string& name,
@@ -81,7 +83,7 @@ TEST_F(JobPeers, MacutilsBinhex) {
     }
     // Runs of one byte value are compressed by binhex.
     const std::string runs = std::string(5000, 'a') + std::string(300, '\x90') + "xyz";
-    decoder_test::WriteBytes(File("runs.bin"), runs);
+    testsupport::WriteFile(File("runs.bin"), runs);
     ASSERT_EQ(Shell("binhex -d runs.bin > runs.hqx && rm runs.bin"), 0);
     ExpectDecodedTo("runs.hqx", "runs.bin", runs);
 }
@@ -101,8 +103,8 @@ TEST_F(JobPeers, OneInputHoldingMimeUuBinHexAndXx) {
         xx += c == '\n' ? c : codec::XX_ALPHABET[(c - ' ') & 63];
     }
     xx += "end\n";
-    decoder_test::WriteBytes(
-        File("all.txt"), Read("m.txt") + "\n" + Read("u.txt") + "\n" + Read("h.txt") + "\n" + xx);
+    testsupport::WriteFile(File("all.txt"),
+                           Read("m.txt") + "\n" + Read("u.txt") + "\n" + Read("h.txt") + "\n" + xx);
     for (const char* name : {"m.bin", "u.bin", "h.bin", "x.bin"}) {
         std::remove(File(name).c_str());
     }

@@ -1,13 +1,8 @@
 #include "job_test_support.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "codec/file_formats.h"
 #include "decoder/decode_job.h"
@@ -18,56 +13,6 @@
 #include "shellcore/settings.h"
 
 namespace decoder_test {
-
-InDirectory::InDirectory(const std::string& path) {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) {
-        previous_ = cwd;
-    }
-    EXPECT_EQ(chdir(path.c_str()), 0);
-}
-
-InDirectory::~InDirectory() {
-    if (!previous_.empty()) {
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-    }
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
-
-std::vector<std::string> FilesIn(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string RandomBytes(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random() & 0xFF);
-    }
-    return bytes;
-}
 
 std::string Describe(const EncodeSetup& s) {
     return std::string(codec::FormatName(s.format)) + " " + codec::MethodName(s.method) +
@@ -80,7 +25,6 @@ void PrintTo(const EncodeSetup& s, std::ostream* out) {
 }
 
 JobTest::JobTest() {
-    inside_ = std::make_unique<InDirectory>(directory_.path());
     Settings& settings = TheSettings();
     settings.usedefaultnames = 1;
     settings.overwriteexisting = 1;
@@ -95,7 +39,6 @@ JobTest::~JobTest() {
             KVCLOSE(static_cast<int16_t>(handle));
         }
     }
-    inside_.reset();
 }
 
 std::vector<std::string> JobTest::Encode(const EncodeSetup& s, const std::string& name,
@@ -110,7 +53,7 @@ std::vector<std::string> JobTest::Encode(const EncodeSetup& s, const std::string
     ResetJobState();
     QueueClear();
     Job().operation = codec::Operation::Encode;
-    WriteBytes(File(name), bytes);
+    testsupport::WriteFile(File(name), bytes);
     const int16_t handle = KVLOPEN(name.c_str(), OF_READ, 0);
     EXPECT_GE(handle, 0);
     SetText(Job().inputPath, name.c_str());
@@ -146,7 +89,7 @@ int JobTest::Decode(const std::string& name, bool interactive) {
 }
 
 int JobTest::DecodeText(const std::string& name, const std::string& text, bool interactive) {
-    WriteBytes(File(name), text);
+    testsupport::WriteFile(File(name), text);
     return Decode(name, interactive);
 }
 

@@ -4,33 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "codec/methods.h"
 #include "decoder_test_support.h"
+#include "testsupport/files.h"
 
 namespace decoder_test {
-
-// The current directory for the life of the object.
-class InDirectory {
-  public:
-    explicit InDirectory(const std::string& path);
-    ~InDirectory();
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-  private:
-    std::string previous_;
-};
-
-std::string ReadBytes(const std::string& path);
-bool Exists(const std::string& path);
-// Names of the files in `path`, sorted ("." and ".." left out).
-std::vector<std::string> FilesIn(const std::string& path);
-std::string RandomBytes(size_t size, uint32_t seed);
 
 struct EncodeSetup {
     int format;
@@ -61,13 +43,10 @@ class JobTest : public DecoderTest {
     int DecodeText(const std::string& name, const std::string& text, bool interactive = false);
 
     std::string File(const std::string& name) const { return directory_.File(name); }
-    std::vector<std::string> Files() const { return FilesIn(directory_.path()); }
-    std::string Read(const std::string& name) const { return ReadBytes(File(name)); }
+    std::vector<std::string> Files() const { return directory_.Entries(); }
+    std::string Read(const std::string& name) const { return testsupport::ReadFile(File(name)); }
 
-    TempDirectory directory_;
-
-  private:
-    std::unique_ptr<InDirectory> inside_;
+    testsupport::ScratchDirectory directory_{testsupport::ScratchDirectory::Enter::Yes};
 };
 
 }  // namespace decoder_test

@@ -3,12 +3,8 @@
 // LF line ends), mpack's MIME mail, uudeview's uuenview, and the notice line of
 // macutils' binhex.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "codec/file_formats.h"
@@ -21,6 +17,9 @@
 #include "kavril3.h"
 #include "platform/files.h"
 #include "shellcore/jobstate.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
+#include "testsupport/run_shell.h"
 
 namespace decoder {
 namespace {
@@ -28,20 +27,11 @@ namespace {
 using codec::CodeMethod;
 using decoder_test::DecoderTest;
 using decoder_test::INPUT_MODE;
-using decoder_test::TempDirectory;
-using decoder_test::WriteBytes;
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 std::string ToCrLf(const std::string& text) {
     std::string out;
@@ -52,15 +42,6 @@ std::string ToCrLf(const std::string& text) {
         out += c;
     }
     return out;
-}
-
-std::string RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
 }
 
 // What a single encoded file in a text gave.
@@ -122,7 +103,7 @@ Found ReadSingleFile(DecodeContext& context, const std::string& path, int fileFo
 
 class Peers : public DecoderTest {
   protected:
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::string In(const std::string& name) const { return directory.File(name); }
 };
 
@@ -136,11 +117,11 @@ TEST_F(Peers, GnuUuencodeOutput) {
             if (size % 45 == 13) {
                 data[size - 13] = 0x35;
             }
-            WriteBytes(In("data.bin"), data);
-            ASSERT_EQ(Shell("cd '" + directory.path() + "' && uuencode data.bin x.bin > out.uue"),
-                      0);
+            WriteFile(In("data.bin"), data);
+            ASSERT_EQ(
+                RunShell("cd '" + directory.path() + "' && uuencode data.bin x.bin > out.uue"), 0);
             if (crlf) {
-                WriteBytes(In("out.uue"), ToCrLf(ReadBytes(In("out.uue"))));
+                WriteFile(In("out.uue"), ToCrLf(ReadFile(In("out.uue"))));
             }
             ResetJobState();
             ClearPartTable();
@@ -160,14 +141,14 @@ TEST_F(Peers, GnuUuencodeOutput) {
 TEST_F(Peers, GnuUuencodeLastLineWithDashesInAltBinaries) {
     std::string data = RandomBytes(58, 3);
     data[45] = 0x36;
-    WriteBytes(In("data.bin"), data);
-    ASSERT_EQ(Shell("cd '" + directory.path() + "' && uuencode data.bin x.bin > out.uue"), 0);
-    const std::string encoded = ReadBytes(In("out.uue"));
+    WriteFile(In("data.bin"), data);
+    ASSERT_EQ(RunShell("cd '" + directory.path() + "' && uuencode data.bin x.bin > out.uue"), 0);
+    const std::string encoded = ReadFile(In("out.uue"));
     ASSERT_NE(encoded.find("\n--"), std::string::npos);
     for (int format : {codec::FORMAT_ALT_BINARIES_1, codec::FORMAT_ALT_BINARIES_3}) {
         // The data of part 1 without its end line, then the signature.
         const std::string body = encoded.substr(0, encoded.find("`\nend"));
-        WriteBytes(In("post.txt"), body + "-- \nA signature\n");
+        WriteFile(In("post.txt"), body + "-- \nA signature\n");
         ResetJobState();
         ClearPartTable();
         DecodeContext fresh;
@@ -180,9 +161,9 @@ TEST_F(Peers, GnuUuencodeLastLineWithDashesInAltBinaries) {
 TEST_F(Peers, MpackMail) {
     for (size_t size : {size_t{1}, size_t{57}, size_t{3000}}) {
         const std::string data = RandomBytes(size, static_cast<uint32_t>(size) + 9);
-        WriteBytes(In("photo.jpg"), data);
-        ASSERT_EQ(Shell("cd '" + directory.path() +
-                        "' && rm -f mail.txt && mpack -s Photo -o mail.txt photo.jpg"),
+        WriteFile(In("photo.jpg"), data);
+        ASSERT_EQ(RunShell("cd '" + directory.path() +
+                           "' && rm -f mail.txt && mpack -s Photo -o mail.txt photo.jpg"),
                   0);
         ResetJobState();
         ClearPartTable();
@@ -198,9 +179,9 @@ TEST_F(Peers, MpackMail) {
 
 TEST_F(Peers, UuenviewSingleFile) {
     const std::string data = RandomBytes(5000, 17);
-    WriteBytes(In("rnd.bin"), data);
-    ASSERT_EQ(Shell("cd '" + directory.path() + "' && uuenview -u -od . rnd.bin >/dev/null 2>&1"),
-              0);
+    WriteFile(In("rnd.bin"), data);
+    ASSERT_EQ(
+        RunShell("cd '" + directory.path() + "' && uuenview -u -od . rnd.bin >/dev/null 2>&1"), 0);
     ResetJobState();
     ClearPartTable();
     DecodeContext fresh;
@@ -212,8 +193,8 @@ TEST_F(Peers, UuenviewSingleFile) {
 
 // macutils' binhex writes its own notice line; it still opens a BinHex file.
 TEST_F(Peers, MacutilsBinhexNotice) {
-    WriteBytes(In("note.txt"), "hello\n");
-    ASSERT_EQ(Shell("cd '" + directory.path() + "' && binhex -d note.txt > note.hqx"), 0);
+    WriteFile(In("note.txt"), "hello\n");
+    ASSERT_EQ(RunShell("cd '" + directory.path() + "' && binhex -d note.txt > note.hqx"), 0);
     ResetJobState();
     DecodeContext fresh;
     const Found found = ReadSingleFile(fresh, In("note.hqx"));
