@@ -11,7 +11,7 @@ class CCaller : public KvTest {};
 
 TEST_F(CCaller, UsesTheLibraryThroughItsHeader) {
     char report[2048];
-    EXPECT_EQ(KavrilFromC(dir_.c_str(), report, sizeof report), 0) << report;
+    EXPECT_EQ(KavrilFromC(dir_.path().c_str(), report, sizeof report), 0) << report;
     EXPECT_EQ(ReadFile("from-c.txt"), "first\r\nsecond\r\nthird\r");
 }
 

@@ -1,6 +1,5 @@
 // The built library lets out exactly its 26 entry points, and the export list
 // names them in ordinal order.
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -11,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/run_shell.h"
+
 namespace {
 
 const std::vector<std::string> kOrdinalOrder = {
@@ -19,24 +20,10 @@ const std::vector<std::string> kOrdinalOrder = {
     "KVSEEK",     "KVLOPEN",    "KVFOPEN",      "KVGETBL",  "KVPUTBL", "KVSETCRLF", "KVGETCRLF",
     "KVSETFTYPE", "KVGETFTYPE", "KVFDTONORMFD", "KVFLUSH",  "KVTEST"};
 
-std::string CommandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    pclose(pipe);
-    return output;
-}
-
 TEST(Exports, TheDynamicSymbolTableHoldsExactlyTheEntryPoints) {
     const std::string library = std::string(TRESSIL_BIN_DIR) + "/libkavril3.so";
-    const std::string table = CommandOutput("nm -D --defined-only '" + library + "'");
+    std::string table;
+    testsupport::RunShell("nm -D --defined-only '" + library + "'", &table);
     ASSERT_FALSE(table.empty()) << "nm gave nothing for " << library;
     std::set<std::string> exported;
     std::istringstream lines(table);

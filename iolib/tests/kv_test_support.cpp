@@ -1,39 +1,27 @@
 #include "kv_test_support.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 namespace kvtest {
 
-namespace fs = std::filesystem;
-
 void KvTest::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "kavril3-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
     LIBMAIN(nullptr);
 }
 
 void KvTest::TearDown() {
     LIBMAIN(nullptr);  // closes what a failed test left open
-    fs::remove_all(dir_);
 }
 
 void KvTest::WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
+    testsupport::WriteFile(Path(name), bytes);
 }
 
 std::string KvTest::ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFile(Path(name));
 }
 
 int16_t KvTest::OpenRead(const std::string& name, int mode) const {

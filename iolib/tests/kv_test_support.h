@@ -11,6 +11,7 @@
 
 #include "kavril3.h"
 #include "platform/syscalls.h"
+#include "testsupport/files.h"
 
 namespace kvtest {
 
@@ -19,7 +20,7 @@ class KvTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_.File(name); }
     void WriteFile(const std::string& name, const std::string& bytes) const;
     std::string ReadFile(const std::string& name) const;
 
@@ -27,7 +28,7 @@ class KvTest : public ::testing::Test {
     int16_t OpenRead(const std::string& name, int mode) const;
     int16_t OpenWrite(const std::string& name, int mode) const;
 
-    std::string dir_;
+    testsupport::ScratchDirectory dir_;
 };
 
 // One result of KVGETS: its count and the bytes it stored before the NUL.
