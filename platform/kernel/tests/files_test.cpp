@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/syscalls.h"
+#include "testsupport/files.h"
 
 extern "C" int FilesHeaderRoundTrip(const char* path);
 
@@ -23,14 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteWhole(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 int OpenDescriptorCount() {
     int count = 0;
@@ -42,20 +35,16 @@ int OpenDescriptorCount() {
 
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kernel-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::string dir_;
+    testsupport::ScratchDirectory scratch_;
+    const std::string dir_ = scratch_.path();
 };
 
 TEST_F(FilesTest, CreateMakesOrTruncatesAndFillsTheRecord) {
     const std::string path = Path("out.txt");
-    WriteWhole(path, "old content");
+    WriteFile(path, "old content");
     OFSTRUCT record;
     std::memset(&record, 0x55, sizeof record);
     const HFILE file = OpenFile(path.c_str(), &record, OF_CREATE | OF_WRITE);
@@ -64,10 +53,10 @@ TEST_F(FilesTest, CreateMakesOrTruncatesAndFillsTheRecord) {
     EXPECT_NE(record.fFixedDisk, 0);
     EXPECT_EQ(record.nErrCode, 0);
     EXPECT_STREQ(record.szPathName, path.c_str());
-    EXPECT_EQ(ReadWhole(path), "");
+    EXPECT_EQ(ReadFile(path), "");
     EXPECT_EQ(_lwrite(file, "new", 3), 3u);
     EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(ReadWhole(path), "new");
+    EXPECT_EQ(ReadFile(path), "new");
 
     const std::string fresh = Path("fresh.txt");
     const HFILE created = OpenFile(fresh.c_str(), &record, OF_CREATE);
@@ -78,7 +67,7 @@ TEST_F(FilesTest, CreateMakesOrTruncatesAndFillsTheRecord) {
 
 TEST_F(FilesTest, ExistTestsAndClosesAgain) {
     const std::string path = Path("here.txt");
-    WriteWhole(path, "x");
+    WriteFile(path, "x");
     OFSTRUCT record{};
     const int before = OpenDescriptorCount();
     EXPECT_EQ(OpenFile(path.c_str(), &record, OF_EXIST), 1);
@@ -96,7 +85,7 @@ TEST_F(FilesTest, ExistTestsAndClosesAgain) {
 
 TEST_F(FilesTest, DeleteRemovesTheFile) {
     const std::string path = Path("gone.txt");
-    WriteWhole(path, "x");
+    WriteFile(path, "x");
     OFSTRUCT record{};
     EXPECT_EQ(OpenFile(path.c_str(), &record, OF_DELETE), 1);
     EXPECT_FALSE(fs::exists(path));
@@ -201,7 +190,7 @@ TEST_F(FilesTest, LongPathsNeverOverflowTheRecord) {
 
 TEST_F(FilesTest, ReadAndWriteStylesGiveThatAccessOnly) {
     const std::string path = Path("styles.txt");
-    WriteWhole(path, "0123456789");
+    WriteFile(path, "0123456789");
     char buffer[16] = {};
 
     const HFILE reader = _lopen(path.c_str(), OF_READ);
@@ -216,7 +205,7 @@ TEST_F(FilesTest, ReadAndWriteStylesGiveThatAccessOnly) {
     EXPECT_EQ(_lread(writer, buffer, 4), static_cast<UINT>(HFILE_ERROR));
     EXPECT_EQ(_lwrite(writer, "ab", 2), 2u);
     EXPECT_EQ(_lclose(writer), 0);
-    EXPECT_EQ(ReadWhole(path), "ab23456789");  // _lopen never truncates
+    EXPECT_EQ(ReadFile(path), "ab23456789");  // _lopen never truncates
 
     const HFILE both = _lopen(path.c_str(), OF_READWRITE);
     ASSERT_GE(both, 0);
@@ -236,7 +225,7 @@ TEST_F(FilesTest, ReadAndWriteStylesGiveThatAccessOnly) {
 
 TEST_F(FilesTest, ReopenOpensTheRecordsFileAndVerifyNoticesAChange) {
     const std::string path = Path("again.txt");
-    WriteWhole(path, "abc");
+    WriteFile(path, "abc");
     OFSTRUCT record{};
     HFILE file = OpenFile(path.c_str(), &record, OF_READ);
     ASSERT_GE(file, 0);
@@ -257,7 +246,7 @@ TEST_F(FilesTest, ReopenOpensTheRecordsFileAndVerifyNoticesAChange) {
 
 TEST_F(FilesTest, SeekAnswersIn32BitsAndLeavesTheFileWhereItWas) {
     const std::string path = Path("big.bin");
-    WriteWhole(path, "");
+    WriteFile(path, "");
     fs::resize_file(path, 3ull << 30);  // sparse
     const HFILE file = _lopen(path.c_str(), OF_READ);
     ASSERT_GE(file, 0);
@@ -279,7 +268,7 @@ TEST_F(FilesTest, SeekAnswersIn32BitsAndLeavesTheFileWhereItWas) {
 
 TEST_F(FilesTest, ShareModesMapToAdvisoryLocks) {
     const std::string path = Path("shared.txt");
-    WriteWhole(path, "content");
+    WriteFile(path, "content");
     OFSTRUCT record{};
 
     const HFILE exclusive = OpenFile(path.c_str(), &record, OF_READ | OF_SHARE_EXCLUSIVE);
@@ -289,7 +278,7 @@ TEST_F(FilesTest, ShareModesMapToAdvisoryLocks) {
     EXPECT_EQ(_lopen(path.c_str(), OF_READ | OF_SHARE_EXCLUSIVE), HFILE_ERROR);
     // Creating over an exclusively held file fails and leaves it whole.
     EXPECT_EQ(OpenFile(path.c_str(), &record, OF_CREATE | OF_SHARE_DENY_READ), HFILE_ERROR);
-    EXPECT_EQ(ReadWhole(path), "content");
+    EXPECT_EQ(ReadFile(path), "content");
     // Opens that name no share mode take no lock.
     const HFILE compat = _lopen(path.c_str(), OF_READ);
     EXPECT_GE(compat, 0);
@@ -363,7 +352,7 @@ class FilesSeamTest : public FilesTest {
 };
 
 TEST_F(FilesSeamTest, AFailedReadIsAnError) {
-    WriteWhole(Path("r.txt"), "abc");
+    WriteFile(Path("r.txt"), "abc");
     const HFILE file = _lopen(Path("r.txt").c_str(), OF_READ);
     ASSERT_GE(file, 0);
     calls_.read = FailingRead;
@@ -388,7 +377,7 @@ TEST_F(FilesSeamTest, AShortWriteIsCarriedOnUntilAllIsWritten) {
     }
     EXPECT_EQ(gWriteSizes, (std::vector<size_t>{1000, 700, 400, 100}));
     EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(ReadWhole(Path("w.txt")), data);
+    EXPECT_EQ(ReadFile(Path("w.txt")), data);
 }
 
 TEST_F(FilesSeamTest, AFullDiskReportsWhatReachedTheFile) {
@@ -403,7 +392,7 @@ TEST_F(FilesSeamTest, AFullDiskReportsWhatReachedTheFile) {
         EXPECT_EQ(errno, ENOSPC);
     }
     EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(ReadWhole(Path("full.txt")).size(), 150u);
+    EXPECT_EQ(ReadFile(Path("full.txt")).size(), 150u);
 }
 
 TEST_F(FilesTest, TheHeaderServesCallersWrittenInC) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/files.h"
+
 extern char** environ;
 
 namespace {
@@ -98,21 +100,7 @@ TEST(ModulePathProbe, WritesTheModulePathOfThisCopy) {
 
 class ModuleCopy : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "moduleXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root_ = name.data();
-    }
-    void TearDown() override {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-            if (std::remove(it->c_str()) != 0) {
-                rmdir(it->c_str());
-            }
-        }
-        rmdir(root_.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
     // Runs `program` (a copy or a link) as the probe; returns its output lines.
     std::vector<std::string> RunProbe(const std::string& program) {
@@ -145,8 +133,8 @@ class ModuleCopy : public ::testing::Test {
         return lines;
     }
 
-    std::string root_;
-    std::vector<std::string> made_;
+    testsupport::ScratchDirectory scratch_;
+    const std::string root_ = scratch_.path();
 };
 
 TEST_F(ModuleCopy, ProgramInADeepDirectoryStartedThroughALink) {
@@ -155,7 +143,6 @@ TEST_F(ModuleCopy, ProgramInADeepDirectoryStartedThroughALink) {
     while (dir.size() < 140) {
         dir += "/directory-with-a-long-name";
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-        made_.push_back(dir);
     }
     std::string copy = dir + "/program";
     {
@@ -163,11 +150,9 @@ TEST_F(ModuleCopy, ProgramInADeepDirectoryStartedThroughALink) {
         std::ofstream out(copy, std::ios::binary);
         out << in.rdbuf();
     }
-    made_.push_back(copy);
     ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
     std::string link = root_ + "/link";
     ASSERT_EQ(symlink(copy.c_str(), link.c_str()), 0);
-    made_.push_back(link);
 
     std::vector<std::string> lines = RunProbe(link);
     ASSERT_EQ(lines.size(), 4u);

@@ -1,6 +1,5 @@
 #include "platform/profile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,64 +10,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/syscalls.h"
+#include "testsupport/files.h"
 
 namespace {
 
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string pattern = ::testing::TempDir() + "profileXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) {
-            path_ = name.data();
-        }
-    }
-    ~ScratchDirectory() {
-        for (const std::string& entry : Entries()) {
-            unlink((path_ + "/" + entry).c_str());
-        }
-        rmdir(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(path_.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFile;
 
 class Profile : public ::testing::Test {
   protected:
@@ -102,7 +56,7 @@ TEST_F(Profile, MissingFileGivesTheDefaultAndItsLength) {
 }
 
 TEST_F(Profile, NamesMatchWithoutRegardToCaseOrBlanks) {
-    WriteText(file_,
+    WriteFile(file_,
               "; settings\n"
               "[Other]\n"
               "encodetype=9\n"
@@ -121,7 +75,7 @@ TEST_F(Profile, NamesMatchWithoutRegardToCaseOrBlanks) {
 }
 
 TEST_F(Profile, CommentsAndLinesOutsideSectionsNeverMatch) {
-    WriteText(file_,
+    WriteFile(file_,
               "encodetype=1\n"
               "[TRESSIL]\n"
               ";encodetype=2\n"
@@ -131,7 +85,7 @@ TEST_F(Profile, CommentsAndLinesOutsideSectionsNeverMatch) {
 }
 
 TEST_F(Profile, ValueIsCutToTheBuffer) {
-    WriteText(file_, "[S]\nk=abcdefghij\n");
+    WriteFile(file_, "[S]\nk=abcdefghij\n");
     for (int size = 1; size <= 12; ++size) {
         std::vector<char> buffer(static_cast<size_t>(size) + 4, '#');
         int count = GetPrivateProfileString("S", "k", "", buffer.data(), size, file_.c_str());
@@ -149,7 +103,7 @@ TEST_F(Profile, ValueIsCutToTheBuffer) {
 }
 
 TEST_F(Profile, ListsKeysAndSections) {
-    WriteText(file_, "[A]\nx=1\ny=2\n[B]\nz=3\n");
+    WriteFile(file_, "[A]\nx=1\ny=2\n[B]\nz=3\n");
     char buffer[64];
     int count = GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, file_.c_str());
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(count) + 1), std::string("x\0y\0\0", 5));
@@ -163,7 +117,7 @@ TEST_F(Profile, ListsKeysAndSections) {
 }
 
 TEST_F(Profile, IntegerReading) {
-    WriteText(file_, "[S]\na= 42x\nb=-7\nc=none\n");
+    WriteFile(file_, "[S]\na= 42x\nb=-7\nc=none\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "a", 5, file_.c_str()), 42u);
     EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S", "b", 5, file_.c_str())), -7);
     EXPECT_EQ(GetPrivateProfileInt("S", "c", 5, file_.c_str()), 5u);
@@ -172,9 +126,9 @@ TEST_F(Profile, IntegerReading) {
 
 TEST_F(Profile, WriteCreatesFileAndSection) {
     ASSERT_TRUE(WritePrivateProfileString("TRESSIL", "encodetype", "3", file_.c_str()));
-    EXPECT_EQ(ReadText(file_), "[TRESSIL]\nencodetype=3\n");
+    EXPECT_EQ(ReadFile(file_), "[TRESSIL]\nencodetype=3\n");
     ASSERT_TRUE(WritePrivateProfileString("TRESSIL", "encodecrlf", "175", file_.c_str()));
-    EXPECT_EQ(ReadText(file_), "[TRESSIL]\nencodetype=3\nencodecrlf=175\n");
+    EXPECT_EQ(ReadFile(file_), "[TRESSIL]\nencodetype=3\nencodecrlf=175\n");
     EXPECT_EQ(Get("TRESSIL", "ENCODECRLF"), "175");
 }
 
@@ -195,9 +149,9 @@ class ProfileWrite : public Profile, public ::testing::WithParamInterface<WriteC
 
 TEST_P(ProfileWrite, ChangesOnlyWhatItMust) {
     const WriteCase& c = GetParam();
-    WriteText(file_, c.before);
+    WriteFile(file_, c.before);
     ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.text, file_.c_str()));
-    EXPECT_EQ(ReadText(file_), c.after);
+    EXPECT_EQ(ReadFile(file_), c.after);
 }
 
 const WriteCase WRITE_CASES[] = {
@@ -232,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, ::testing::ValuesIn(WRITE_CASES),
 
 TEST_F(Profile, RefusesTextsThatWouldBreakTheLines) {
     const std::string before = "[S]\nk=1\n";
-    WriteText(file_, before);
+    WriteFile(file_, before);
     struct Refused {
         const char* section;
         const char* key;
@@ -248,11 +202,11 @@ TEST_F(Profile, RefusesTextsThatWouldBreakTheLines) {
     }
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", nullptr));
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", ""));
-    EXPECT_EQ(ReadText(file_), before);
+    EXPECT_EQ(ReadFile(file_), before);
 }
 
 TEST_F(Profile, KeepsThePermissionsOfTheFile) {
-    WriteText(file_, "[S]\nk=1\n");
+    WriteFile(file_, "[S]\nk=1\n");
     ASSERT_EQ(chmod(file_.c_str(), 0600), 0);
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", file_.c_str()));
     struct stat status {};
@@ -331,7 +285,7 @@ class ProfileFailure : public Profile, public ::testing::WithParamInterface<Fail
 
 TEST_P(ProfileFailure, RefusedWriteLeavesTheOldFileWhole) {
     const std::string before = "; keep me\n[TRESSIL]\nencodetype=4\n[Other]\nx=1\n";
-    WriteText(file_, before);
+    WriteFile(file_, before);
     {
         platform::SysCalls calls = platform::RealSysCalls();
         GetParam().apply(calls);
@@ -340,7 +294,7 @@ TEST_P(ProfileFailure, RefusedWriteLeavesTheOldFileWhole) {
         EXPECT_FALSE(WritePrivateProfileString("TRESSIL", "newkey", "1", file_.c_str()));
         EXPECT_FALSE(WritePrivateProfileString("New", "k", "1", file_.c_str()));
     }
-    EXPECT_EQ(ReadText(file_), before);
+    EXPECT_EQ(ReadFile(file_), before);
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"TRESSIL.INI"});
     // With the real calls back the same write succeeds.
     EXPECT_TRUE(WritePrivateProfileString("TRESSIL", "encodetype", "12", file_.c_str()));
@@ -401,7 +355,7 @@ TEST_F(Profile, RandomWritesAgreeWithAMap) {
                       expected);
         }
     }
-    std::string text = lower(ReadText(file_));
+    std::string text = lower(ReadFile(file_));
     for (const char* section : sections) {
         std::string header = "[" + lower(section) + "]";
         size_t first = text.find(header);

@@ -1,6 +1,5 @@
 #include "platform/runtime.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,39 +15,16 @@
 #include <vector>
 
 #include "platform/syscalls.h"
+#include "testsupport/files.h"
 
 namespace {
 
 class RuntimeDirectory : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "runtimeXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name.data();
-    }
-    void TearDown() override {
-        for (const std::string& entry : Entries()) {
-            unlink((dir_ + "/" + entry).c_str());
-        }
-        rmdir(dir_.c_str());
-    }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(dir_.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            closedir(dir);
-        }
-        return names;
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
-    std::string dir_;
+    testsupport::ScratchDirectory scratch_;
+    const std::string dir_ = scratch_.path();
 };
 
 TEST_F(RuntimeDirectory, UniqueFilesAreNewEmptyAndInTheDirectory) {
@@ -62,7 +38,7 @@ TEST_F(RuntimeDirectory, UniqueFilesAreNewEmptyAndInTheDirectory) {
         EXPECT_EQ(FileLengthOfName(path), 0);
         EXPECT_TRUE(seen.insert(name).second) << name;
     }
-    EXPECT_EQ(Entries().size(), 500u);
+    EXPECT_EQ(scratch_.Entries().size(), 500u);
 }
 
 TEST_F(RuntimeDirectory, TrailingSlashIsNotDoubled) {
@@ -89,7 +65,7 @@ TEST_F(RuntimeDirectory, NeverTakesTheNameOfAFileThatExists) {
     char path[129];
     ASSERT_EQ(CreateUniqueFile(dir_.c_str(), "~TR", path, sizeof path), 0);
     EXPECT_EQ(refusals, 5);
-    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(scratch_.Entries().size(), 1u);
     EXPECT_EQ(FileLengthOfName(path), 0);
 }
 
@@ -112,7 +88,7 @@ TEST_F(RuntimeDirectory, FailureLeavesAnEmptyName) {
     char small[8] = "stale";
     EXPECT_EQ(CreateUniqueFile(dir_.c_str(), "~TR", small, sizeof small), -1);
     EXPECT_STREQ(small, "");
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(scratch_.Entries().empty());
 }
 
 TEST_F(RuntimeDirectory, TwoProcessesAtOnceNeverShareAName) {
@@ -153,7 +129,7 @@ TEST_F(RuntimeDirectory, TwoProcessesAtOnceNeverShareAName) {
         }
     }
     EXPECT_EQ(names.size(), 2u * PER_PROCESS);
-    EXPECT_EQ(Entries().size(), 2u * PER_PROCESS + 2);
+    EXPECT_EQ(scratch_.Entries().size(), 2u * PER_PROCESS + 2);
 }
 
 TEST_F(RuntimeDirectory, FileLengths) {

@@ -6,15 +6,14 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/module.h"
 #include "platform/syscalls.h"
+#include "testsupport/files.h"
 
 namespace {
 
@@ -291,31 +290,16 @@ TestElf StandardElf(const Bytes& block, bool is64 = true, bool big = false) {
 
 class VersionFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "versionXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name.data();
-    }
-    void TearDown() override {
-        for (const std::string& path : made_) {
-            std::remove(path.c_str());
-        }
-        rmdir(dir_.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string Write(const Bytes& bytes, const std::string& name = "file") {
         std::string path = dir_ + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        made_.push_back(path);
+        testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
         return path;
     }
 
-    std::string dir_;
-    std::vector<std::string> made_;
+    testsupport::ScratchDirectory scratch_;
+    const std::string dir_ = scratch_.path();
 };
 
 // Reads the block as a caller does; empty when there is none.
@@ -743,7 +727,6 @@ TEST_F(VersionFiles, FilesThatAreNotElfGiveNoBlock) {
 TEST_F(VersionFiles, PipeIsRefusedWithoutWaitingForAWriter) {
     std::string path = dir_ + "/pipe";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    made_.push_back(path);
     EXPECT_EQ(GetFileVersionInfoSize(path.c_str(), nullptr), 0u);
 }
 

@@ -8,21 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testsupport/files.h"
 
 extern char** environ;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ProbeRun {
     int status = -1;
@@ -34,12 +27,12 @@ struct ProbeRun {
 // input is `input` (a file descriptor) or /dev/null.
 ProbeRun RunProbe(int input) {
     ProbeRun run;
-    char dir[] = "/tmp/consoleXXXXXX";
-    if (mkdtemp(dir) == nullptr) {
+    testsupport::ScratchDirectory dir;
+    if (dir.path().empty()) {
         return run;
     }
-    std::string out = std::string(dir) + "/out";
-    std::string err = std::string(dir) + "/err";
+    std::string out = dir.File("out");
+    std::string err = dir.File("err");
 
     std::vector<std::string> keep;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -72,11 +65,8 @@ ProbeRun RunProbe(int input) {
         waitpid(child, &run.status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    rmdir(dir);
+    run.out = testsupport::ReadFile(out);
+    run.err = testsupport::ReadFile(err);
     return run;
 }
 

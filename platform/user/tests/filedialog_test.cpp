@@ -2,14 +2,12 @@
 // back: names, multiple selections, refusals and cancels.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/automation.h"
 #include "platform/commdlg.h"
+#include "testsupport/files.h"
 
 namespace {
 
@@ -138,22 +136,22 @@ TEST(FileDialogs, ConsoleSaveTakesTheProposedNameAsAFullPath) {
 }
 
 TEST(FileDialogs, ConsoleOpenTakesAnExistingFileOnlyAndOtherwiseCancels) {
-    char dir[] = "/tmp/opendlgXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/in.uue";
-    std::ofstream(path) << "begin 644 x\n";
+    testsupport::ScratchDirectory dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::string path = dir.File("in.uue");
+    testsupport::WriteFile(path, "begin 644 x\n");
     char name[129];
+    ASSERT_LT(dir.File("missing.uue").size(), sizeof name)
+        << "the temporary folder's name is too long for the buffer";
     std::strcpy(name, path.c_str());
     OPENFILENAME ofn = Record(name, sizeof name);
     EXPECT_TRUE(GetOpenFileName(&ofn));
     EXPECT_STREQ(name, path.c_str());
-    std::strcpy(name, (std::string(dir) + "/missing.uue").c_str());
+    std::strcpy(name, dir.File("missing.uue").c_str());
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     name[0] = '\0';
     EXPECT_FALSE(GetOpenFileName(&ofn));
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace
