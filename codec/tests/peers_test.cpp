@@ -2,64 +2,42 @@
 // uudeview (XX), coreutils base64 and sum -r.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/checksums.h"
 #include "codec/line_coding.h"
+#include "testsupport/files.h"
+#include "testsupport/random_bytes.h"
+#include "testsupport/run_shell.h"
 
 namespace {
 
 using codec::CodeMethod;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
 
 class PeersTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "codec_peers_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     static void Write(const std::string& path, const std::string& bytes) {
-        std::ofstream file(path, std::ios::binary);
-        file << bytes;
-        ASSERT_TRUE(file.good()) << path;
-    }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
+        ASSERT_TRUE(testsupport::WriteFile(path, bytes)) << path;
     }
 
     // The first number that `sum -r` prints for a file.
     static long SumR(const std::string& path) {
-        FILE* pipe = popen(("sum -r '" + path + "'").c_str(), "r");
+        std::string output;
+        testsupport::RunShell("sum -r '" + path + "'", &output);
         long sum = -1;
-        if (pipe != nullptr) {
-            if (std::fscanf(pipe, "%ld", &sum) != 1) {
-                sum = -1;
-            }
-            pclose(pipe);
+        if (std::sscanf(output.c_str(), "%ld", &sum) != 1) {
+            sum = -1;
         }
         return sum;
-    }
-
-    static std::string RandomBytes(size_t count, unsigned seed) {
-        std::mt19937 generator(seed);
-        std::string bytes(count, '\0');
-        for (char& byte : bytes) {
-            byte = static_cast<char>(generator());
-        }
-        return bytes;
     }
 
     // Every line of `input` as EncodeLine codes it.
@@ -77,7 +55,8 @@ class PeersTest : public testing::Test {
         return text;
     }
 
-    std::string dir_;
+    testsupport::ScratchDirectory scratch_;
+    const std::string dir_ = scratch_.path();
 };
 
 // Equal bytes; on a difference, where it starts (not megabytes of dump).
@@ -109,7 +88,7 @@ TEST_F(PeersTest, UudecodeReadsOurUuLinesAndSumAgrees) {
         ASSERT_EQ(std::system(
                       ("uudecode -o '" + Path("out.bin") + "' '" + Path("data.uue") + "'").c_str()),
                   0);
-        EXPECT_TRUE(SameBytes(Read(Path("out.bin")), input)) << size;
+        EXPECT_TRUE(SameBytes(ReadFile(Path("out.bin")), input)) << size;
 
         // The entire-input sum is sum -r of the file; the section sum is sum -r
         // of the text that it covers (begin line, data lines, end line).
@@ -130,7 +109,7 @@ TEST_F(PeersTest, Base64DecodesOurMimeLines) {
         ASSERT_EQ(std::system(
                       ("base64 -d '" + Path("data.b64") + "' > '" + Path("out.bin") + "'").c_str()),
                   0);
-        EXPECT_TRUE(SameBytes(Read(Path("out.bin")), input)) << size;
+        EXPECT_TRUE(SameBytes(ReadFile(Path("out.bin")), input)) << size;
         Write(Path("lines.txt"), lines);
         EXPECT_EQ(sums.sectionSum, SumR(Path("lines.txt"))) << size;
     }
@@ -149,7 +128,7 @@ TEST_F(PeersTest, UudeviewReadsOurXxLines) {
                                "' > /dev/null 2>&1")
                                   .c_str()),
                   0);
-        EXPECT_TRUE(SameBytes(Read(Path(name)), input)) << size;
+        EXPECT_TRUE(SameBytes(ReadFile(Path(name)), input)) << size;
     }
 }
 
