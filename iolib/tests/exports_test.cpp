@@ -1,7 +1,5 @@
 // The built library lets out exactly its 26 entry points, and the export list
 // names them in ordinal order.
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
 #include "testsupport/run_shell.h"
 
 namespace {
@@ -41,8 +40,8 @@ TEST(Exports, TheDynamicSymbolTableHoldsExactlyTheEntryPoints) {
 }
 
 TEST(Exports, TheExportListIsInOrdinalOrder) {
-    std::ifstream in(std::string(TRESSIL_SOURCE_DIR) + "/iolib/kavril3.map");
-    const std::string map((std::istreambuf_iterator<char>(in)), {});
+    const std::string map =
+        testsupport::ReadFile(std::string(TRESSIL_SOURCE_DIR) + "/iolib/kavril3.map");
     const std::regex entry(R"(\b([A-Z]+);\s*/\*\s*(\d+)\s*\*/)");
     std::vector<std::string> listed;
     int ordinal = 0;

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testsupport/files.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ const char* const KEYWORDS[] = {
 };
 
 std::string ReadHelpFile() {
-    std::ifstream in(std::string(TRESSIL_SOURCE_DIR) + "/shell/help/TRESSIL.HLP", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testsupport::ReadFile(std::string(TRESSIL_SOURCE_DIR) + "/shell/help/TRESSIL.HLP");
 }
 
 std::string Lower(std::string text) {
