@@ -2,6 +2,7 @@
 # Configures and builds one variant of the project.
 #   scripts/build.sh [release|sanitize] [extra cmake -D options...]
 # The build lands in build/<variant>; programs and libraries in build/<variant>/bin.
+# TRESSIL_TARGETS, when set, names the targets to build (default: all).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-release}
@@ -13,4 +14,6 @@ case "$variant" in
 esac
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$top" -B "$top/build/$variant" -G Ninja -DTRESSIL_WERROR=ON "${opts[@]}" "$@" >/dev/null
-cmake --build "$top/build/$variant" -j "$jobs"
+targets=()
+for target in ${TRESSIL_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$top/build/$variant" -j "$jobs" "${targets[@]}"
