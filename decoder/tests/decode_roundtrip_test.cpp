@@ -29,26 +29,22 @@ using decoder_test::JobTest;
 constexpr char INPUT_NAME[] = "DATA.BIN";
 
 std::vector<EncodeSetup> Setups() {
-    std::vector<EncodeSetup> setups;
-    for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
-        if (!codec::InEncodeList(format)) {
-            continue;
-        }
-        for (CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
-            for (bool crlf : {true, false}) {
-                for (bool sums : {false, true}) {
-                    setups.push_back({format, method, crlf, sums, 1000, 60000});
-                    if (format != codec::FORMAT_SINGLE_FILE) {
-                        setups.push_back({format, method, crlf, sums, 14000, 4500});
-                    }
-                }
-            }
-        }
-    }
+    std::vector<EncodeSetup> setups = decoder_test::UuXxSetups(14000);
     for (CodeMethod method : {CodeMethod::MIME, CodeMethod::BinHex}) {
         for (bool crlf : {true, false}) {
             setups.push_back({codec::FORMAT_SINGLE_FILE, method, crlf, false, 1, 60000});
             setups.push_back({codec::FORMAT_SINGLE_FILE, method, crlf, false, 20000, 60000});
+        }
+    }
+    return setups;
+}
+
+// The setups whose encoder output comes in several parts.
+std::vector<EncodeSetup> MultiPartSetups() {
+    std::vector<EncodeSetup> setups;
+    for (const EncodeSetup& s : Setups()) {
+        if (s.format != codec::FORMAT_SINGLE_FILE && s.limit < 60000) {
+            setups.push_back(s);
         }
     }
     return setups;
@@ -70,6 +66,8 @@ class DecodeRoundTrip : public JobTest, public ::testing::WithParamInterface<Enc
     }
 };
 
+class MultiPartRoundTrip : public DecodeRoundTrip {};
+
 TEST_P(DecodeRoundTrip, PartsInOrderInOneInput) {
     const EncodeSetup& s = GetParam();
     const std::string bytes = testsupport::RandomBytes(s.inputSize, 7);
@@ -86,13 +84,11 @@ TEST_P(DecodeRoundTrip, PartsInOrderInOneInput) {
     ExpectDecoded("posting.txt", bytes, {"posting.txt"});
 }
 
-TEST_P(DecodeRoundTrip, PartsShuffledBetweenMailHeadersAndSignatures) {
+TEST_P(MultiPartRoundTrip, PartsShuffledBetweenMailHeadersAndSignatures) {
     const EncodeSetup& s = GetParam();
     const std::string bytes = testsupport::RandomBytes(s.inputSize, 11);
     std::vector<std::string> parts = Encode(s, INPUT_NAME, bytes);
-    if (parts.size() < 2) {
-        GTEST_SKIP() << "one part";
-    }
+    ASSERT_GE(parts.size(), 2u) << decoder_test::Describe(s);
     std::mt19937 random(5);
     std::shuffle(parts.begin(), parts.end(), random);
     if (std::is_sorted(parts.begin(), parts.end())) {
@@ -110,13 +106,11 @@ TEST_P(DecodeRoundTrip, PartsShuffledBetweenMailHeadersAndSignatures) {
     ExpectDecoded("posting.txt", bytes, {"posting.txt"});
 }
 
-TEST_P(DecodeRoundTrip, PartsInSeveralInputsJoinedFirst) {
+TEST_P(MultiPartRoundTrip, PartsInSeveralInputsJoinedFirst) {
     const EncodeSetup& s = GetParam();
     const std::string bytes = testsupport::RandomBytes(s.inputSize, 13);
     const std::vector<std::string> parts = Encode(s, INPUT_NAME, bytes);
-    if (parts.size() < 2) {
-        GTEST_SKIP() << "one part";
-    }
+    ASSERT_GE(parts.size(), 2u) << decoder_test::Describe(s);
     // As the shell joins a set of input files.
     ClearPartTable();
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -133,15 +127,9 @@ TEST_P(DecodeRoundTrip, PartsInSeveralInputsJoinedFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EncodableFormats, DecodeRoundTrip, ::testing::ValuesIn(Setups()),
-                         [](const ::testing::TestParamInfo<EncodeSetup>& info) {
-                             std::string name = decoder_test::Describe(info.param);
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         decoder_test::SetupName);
+INSTANTIATE_TEST_SUITE_P(MultiPartFormats, MultiPartRoundTrip,
+                         ::testing::ValuesIn(MultiPartSetups()), decoder_test::SetupName);
 
 }  // namespace
 }  // namespace decoder

@@ -24,6 +24,7 @@
 #include "decoder_test_support.h"
 #include "kavril3.h"
 #include "platform/files.h"
+#include "postings.h"
 #include "shellcore/jobstate.h"
 #include "testsupport/files.h"
 
@@ -586,64 +587,8 @@ TEST(SoundLinesHint, ALengthThatIsNotTheLinesIsRefused) {
 // run-length stage (runs of three and more, 0x90 written as 0x90 0x00), six-bit
 // characters in lines of `width`.
 std::string BinHexChars(const std::string& data, size_t width) {
-    auto put16 = [](std::string& to, unsigned v) {
-        to += static_cast<char>(v >> 8 & 0xFF);
-        to += static_cast<char>(v & 0xFF);
-    };
-    auto crc = [](const std::string& bytes) {
-        uint16_t r = 0;
-        for (char c : bytes) {
-            r = codec::CrcStep(static_cast<uint8_t>(c), r);
-        }
-        return codec::CrcFinish(r);
-    };
-    std::string header =
-        "\x03"
-        "a.bTEXTttxt";
-    header.insert(4, 1, '\0');
-    put16(header, 0);
-    put16(header, 0);
-    put16(header, static_cast<unsigned>(data.size()));
-    put16(header, 0);
-    put16(header, 0);
-    std::string stream = header;
-    put16(stream, crc(header));
-    stream += data;
-    put16(stream, crc(data));
-    put16(stream, crc(""));
-    std::string rle;
-    for (size_t i = 0; i < stream.size();) {
-        size_t n = 1;
-        while (i + n < stream.size() && stream[i + n] == stream[i] && n < 255) {
-            ++n;
-        }
-        rle += stream[i];
-        if (static_cast<uint8_t>(stream[i]) == 0x90) {
-            rle += '\0';
-        }
-        if (n >= 3) {
-            rle += '\x90';
-            rle += static_cast<char>(n);
-        } else {
-            n = 1;
-        }
-        i += n;
-    }
-    std::string chars = ":";
-    for (size_t i = 0; i < rle.size(); i += 3) {
-        uint32_t group = 0;
-        const size_t n = std::min<size_t>(3, rle.size() - i);
-        for (size_t k = 0; k < 3; ++k) {
-            group = group << 8 | (k < n ? static_cast<uint8_t>(rle[i + k]) : 0u);
-        }
-        for (size_t k = 0; k <= n; ++k) {
-            if (chars.size() % (width + 1) == width) {
-                chars += '\n';
-            }
-            chars += codec::BINHEX_ALPHABET[(group >> (18 - 6 * k)) & 63];
-        }
-    }
-    return chars + ":\n";
+    return decoder_test::BinHexChars(
+        decoder_test::RunLengths(decoder_test::BinHexStream("a.b", data)), width);
 }
 
 // What the stream reader leaves after each chunk (its CRC register is only

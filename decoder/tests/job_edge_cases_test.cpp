@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/alphabets.h"
-#include "codec/checksums.h"
 #include "codec/file_formats.h"
 #include "decoder/binhex.h"
 #include "decoder/checksum_report.h"
@@ -22,6 +20,7 @@
 #include "job_test_support.h"
 #include "platform/automation.h"
 #include "platform/user.h"
+#include "postings.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/program.h"
 #include "shellcore/services.h"
@@ -33,134 +32,28 @@ namespace decoder {
 namespace {
 
 using codec::CodeMethod;
+using decoder_test::BinHexStream;
+using decoder_test::BinHexText;
+using decoder_test::EscapeRuns;
 using decoder_test::JobTest;
+using decoder_test::MimeFile;
+using decoder_test::SixBitData;
+using decoder_test::SixBitFile;
 namespace automation = platform::automation;
 
-// --- Encoders written the slow, obvious way ---------------------------------
-
-std::string SixBitLines(const std::string& bytes, const char* alphabet, const std::string& eol) {
-    std::string text;
-    for (size_t at = 0; at < bytes.size(); at += 45) {
-        const size_t n = std::min<size_t>(45, bytes.size() - at);
-        text += alphabet[n];
-        for (size_t i = 0; i < n; i += 3) {
-            uint32_t group = 0;
-            for (size_t k = 0; k < 3; ++k) {
-                group = group << 8 | (i + k < n ? static_cast<uint8_t>(bytes[at + i + k]) : 0u);
-            }
-            for (int k = 3; k >= 0; --k) {
-                text += alphabet[(group >> (6 * k)) & 63];
-            }
-        }
-        text += eol;
-    }
-    return text;
-}
+// --- Inputs written the slow, obvious way ---------------------------------
 
 std::string Uu(const std::string& bytes, const std::string& eol = "\n") {
-    return SixBitLines(bytes, codec::UU_ALPHABET, eol) + "`" + eol;
+    return SixBitData(bytes, CodeMethod::UU, eol);
 }
 
 std::string UuFile(const std::string& name, const std::string& bytes,
                    const std::string& eol = "\n") {
-    return "begin 644 " + name + eol + Uu(bytes, eol) + "end" + eol;
+    return SixBitFile(name, bytes, CodeMethod::UU, eol);
 }
 
-std::string XxFile(const std::string& name, const std::string& bytes) {
-    return "begin 644 " + name + "\n" + SixBitLines(bytes, codec::XX_ALPHABET, "\n") + "+\nend\n";
-}
-
-std::string Base64(const std::string& bytes) {
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = 0;
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        for (size_t k = 0; k < 3; ++k) {
-            group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0u);
-        }
-        for (size_t k = 0; k < 4; ++k) {
-            text += k <= n ? codec::MIME_ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
-        }
-        if (text.size() % 77 == 76) {
-            text += "\n";
-        }
-    }
-    return text + "\n";
-}
-
-std::string MimeFile(const std::string& name, const std::string& bytes) {
-    return "Content-Type: application/octet-stream; name=\"" + name +
-           "\"\nContent-Transfer-Encoding: base64\n\n" + Base64(bytes) + "\n";
-}
-
-void Put16(std::string& s, uint16_t v) {
-    s += static_cast<char>(v >> 8);
-    s += static_cast<char>(v & 0xFF);
-}
-
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, static_cast<uint16_t>(v >> 16));
-    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-}
-
-uint16_t Crc(const std::string& bytes) {
-    uint16_t crc = 0;
-    for (char c : bytes) {
-        crc = codec::CrcStep(static_cast<uint8_t>(c), crc);
-    }
-    return codec::CrcFinish(crc);
-}
-
-// The decoded BinHex stream: header, data fork, resource fork with their CRCs.
-std::string BinHexStream(const std::string& name, const std::string& data, int headerCrcDelta = 0) {
-    std::string header;
-    header += static_cast<char>(name.size());
-    header += name;
-    header += '\0';
-    header += "TEXTttxt";
-    Put16(header, 0);
-    Put32(header, static_cast<uint32_t>(data.size()));
-    Put32(header, 0);
-    std::string stream = header;
-    Put16(stream, static_cast<uint16_t>(Crc(header) + headerCrcDelta));
-    stream += data;
-    Put16(stream, Crc(data));
-    Put16(stream, Crc(""));
-    return stream;
-}
-
-// The run-length stage: every 0x90 written as 0x90 0x00.
-std::string EscapeRuns(const std::string& stream) {
-    std::string out;
-    for (char c : stream) {
-        out += c;
-        if (static_cast<uint8_t>(c) == 0x90) {
-            out += '\0';
-        }
-    }
-    return out;
-}
-
-std::string BinHexText(const std::string& rle, bool close = true) {
-    std::string chars;
-    for (size_t i = 0; i < rle.size(); i += 3) {
-        uint32_t group = 0;
-        const size_t n = std::min<size_t>(3, rle.size() - i);
-        for (size_t k = 0; k < 3; ++k) {
-            group = group << 8 | (k < n ? static_cast<uint8_t>(rle[i + k]) : 0u);
-        }
-        for (size_t k = 0; k <= n; ++k) {
-            chars += codec::BINHEX_ALPHABET[(group >> (18 - 6 * k)) & 63];
-        }
-    }
-    std::string text = "(This file must be converted with BinHex 4.0)\n:";
-    for (size_t i = 0; i < chars.size(); i += 64) {
-        text += chars.substr(i, 64) + (i + 64 < chars.size() ? "\n" : "");
-    }
-    return text + (close ? ":\n" : "\n");
-}
-
-std::string BinHexFile(const std::string& name, const std::string& data) {
+// Every 0x90 of the stream only escaped, no runs compressed.
+std::string EscapedBinHexFile(const std::string& name, const std::string& data) {
     return BinHexText(EscapeRuns(BinHexStream(name, data)));
 }
 
@@ -268,8 +161,9 @@ TEST_F(JobEdges, MimeUuBinHexAndXxInOneInputEachFindTheirMethod) {
     const std::string u = testsupport::RandomBytes(400, 4);
     const std::string h = testsupport::RandomBytes(500, 5);
     const std::string x = testsupport::RandomBytes(600, 6);
-    ASSERT_EQ(DecodeText("in.txt", MimeFile("m.bin", m) + UuFile("u.bin", u) +
-                                       BinHexFile("h.bin", h) + XxFile("x.bin", x)),
+    ASSERT_EQ(DecodeText("in.txt", MimeFile("m.bin", "\n", decoder_test::Base64Lines(m)) +
+                                       UuFile("u.bin", u) + EscapedBinHexFile("h.bin", h) +
+                                       SixBitFile("x.bin", x, CodeMethod::XX)),
               0);
     EXPECT_EQ(Read("m.bin"), m);
     EXPECT_EQ(Read("u.bin"), u);
@@ -282,9 +176,9 @@ TEST_F(JobEdges, AFailureAfterAFinishedFileKeepsThatFile) {
     const std::string h = testsupport::RandomBytes(500, 5);
     const std::string u = testsupport::RandomBytes(400, 4);
     // The second BinHex stream says 10 data bytes and holds 5.
-    const std::string cut = BinHexStream("cut.bin", "12345678", 0).substr(0, 30);
-    ASSERT_EQ(DecodeText("in.txt",
-                         BinHexFile("h.bin", h) + UuFile("u.bin", u) + BinHexText(EscapeRuns(cut))),
+    const std::string cut = BinHexStream("cut.bin", "12345678").substr(0, 30);
+    ASSERT_EQ(DecodeText("in.txt", EscapedBinHexFile("h.bin", h) + UuFile("u.bin", u) +
+                                       BinHexText(EscapeRuns(cut))),
               -2);
     EXPECT_EQ(Read("h.bin"), h);
     EXPECT_EQ(Read("u.bin"), u);
@@ -310,7 +204,8 @@ std::string SimTelPart(int k, int n, const std::string& data, int trailerPart = 
 // The UU data lines of a file cut into n parts, the begin line in the first
 // and the end line in the last.
 std::vector<std::string> UuParts(const std::string& name, const std::string& bytes, int n) {
-    const std::string lines = SixBitLines(bytes, codec::UU_ALPHABET, "\n");
+    const std::string data = Uu(bytes);
+    const std::string lines = data.substr(0, data.size() - 2);  // less the zero-length line
     std::vector<std::string> rows;
     for (size_t at = 0; at < lines.size();) {
         const size_t end = lines.find('\n', at) + 1;
@@ -680,7 +575,7 @@ TEST_F(JobEdges, BinaryDataIsToldOrOfferedForEncoding) {
 
 TEST_F(JobEdges, BinHexRunsExpand) {
     // "AB", then 0x41 0x90 0x04: four 0x41; then a literal 0x90.
-    std::string stream = BinHexStream("run.bin", "ABAAAA\x90", 0);
+    std::string stream = BinHexStream("run.bin", "ABAAAA\x90");
     const std::string data = "ABAAAA\x90";
     const size_t at = stream.find(data);
     std::string rle = stream.substr(0, at) + "ABA\x90\x04\x90" + std::string(1, '\0') +
@@ -694,8 +589,8 @@ TEST_F(JobEdges, BinHexRunsExpand) {
 
 TEST_F(JobEdges, DamagedBinHexHeaderCrcWarnsAndIsReported) {
     const std::string data = testsupport::RandomBytes(300, 18);
-    ASSERT_EQ(DecodeText("in.hqx", BinHexText(EscapeRuns(BinHexStream("x.bin", data, 1))), true),
-              0);
+    ASSERT_EQ(
+        DecodeText("in.hqx", BinHexText(EscapeRuns(BinHexStream("x.bin", data, "", 1))), true), 0);
     EXPECT_EQ(Read("x.bin"), data);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].rfind("BinHex Header Information:\r\n\r\nFile Name:\tx.bin\r\n", 0), 0u)
@@ -709,7 +604,8 @@ TEST_F(JobEdges, BinHexStreamCutShortLeavesNoOutput) {
     // Ten data bytes announced, five present.
     const std::string stream = BinHexStream("x.bin", "0123456789");
     const size_t dataAt = stream.find("0123456789");
-    ASSERT_EQ(DecodeText("in.hqx", BinHexText(EscapeRuns(stream.substr(0, dataAt + 5)), false)),
+    ASSERT_EQ(DecodeText("in.hqx",
+                         BinHexText(EscapeRuns(stream.substr(0, dataAt + 5)), 64, "\n", 0, false)),
               -2);
     EXPECT_EQ(ErrorText(),
               "BinHex: Premature End of File in in.hqx.\r\nData Length Specified was 10 "

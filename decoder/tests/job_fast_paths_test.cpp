@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "codec/alphabets.h"
-#include "codec/checksums.h"
 #include "codec/file_formats.h"
 #include "decoder/checksum_report.h"
 #include "decoder/context.h"
@@ -32,6 +30,7 @@
 #include "platform/automation.h"
 #include "platform/syscalls.h"
 #include "platform/user.h"
+#include "postings.h"
 #include "shellcore/jobstate.h"
 #include "shellcore/program.h"
 #include "shellcore/services.h"
@@ -42,182 +41,22 @@ namespace decoder {
 namespace {
 
 using codec::CodeMethod;
+using decoder_test::Base64Lines;
+using decoder_test::BinHexFile;
+using decoder_test::BinHexStream;
+using decoder_test::BinHexText;
 using decoder_test::EncodeSetup;
 using decoder_test::JobTest;
+using decoder_test::MimeFile;
+using decoder_test::RunLengths;
+using decoder_test::SixBitData;
+using decoder_test::SixBitFile;
+using decoder_test::SumR;
+using decoder_test::WholeFileSumLine;
 using testsupport::RandomBytes;
 namespace automation = platform::automation;
 
 // --- Inputs written the plain way -------------------------------------------------
-
-uint16_t SumR(const std::string& bytes) {
-    uint16_t sum = 0;
-    for (char c : bytes) {
-        sum = codec::SumRStep(static_cast<uint8_t>(c), sum);
-    }
-    return sum;
-}
-
-std::string WholeFileSumLine(const std::string& bytes, int delta = 0) {
-    return "sum -r/size " + std::to_string(static_cast<uint16_t>(SumR(bytes) + delta)) + "/" +
-           std::to_string(bytes.size()) + " entire input file";
-}
-
-std::string SixBitData(const std::string& bytes, CodeMethod method, const std::string& eol) {
-    const char* alphabet = codec::Alphabet(method);
-    std::string text;
-    for (size_t at = 0; at < bytes.size(); at += 45) {
-        const size_t n = std::min<size_t>(45, bytes.size() - at);
-        text += alphabet[n];
-        for (size_t i = 0; i < n; i += 3) {
-            uint32_t group = 0;
-            for (size_t k = 0; k < 3; ++k) {
-                group = group << 8 | (i + k < n ? static_cast<uint8_t>(bytes[at + i + k]) : 0u);
-            }
-            for (int k = 3; k >= 0; --k) {
-                text += alphabet[(group >> (6 * k)) & 63];
-            }
-        }
-        text += eol;
-    }
-    return text + alphabet[0] + eol;
-}
-
-std::string SixBitFile(const std::string& name, const std::string& bytes, CodeMethod method,
-                       const std::string& eol = "\n", const std::string& after = "") {
-    return "begin 644 " + name + eol + SixBitData(bytes, method, eol) + "end" + eol + after;
-}
-
-std::string Base64Lines(const std::string& bytes, size_t width, const std::string& eol) {
-    std::string text;
-    std::string line;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = 0;
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        for (size_t k = 0; k < 3; ++k) {
-            group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0u);
-        }
-        for (size_t k = 0; k < 4; ++k) {
-            line += k <= n ? codec::MIME_ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
-        }
-        if (line.size() >= width) {
-            text += line + eol;
-            line.clear();
-        }
-    }
-    if (!line.empty()) {
-        text += line + eol;
-    }
-    return text;
-}
-
-std::string MimeFile(const std::string& name, const std::string& eol, const std::string& body) {
-    return "Content-Type: application/octet-stream; name=\"" + name + "\"" + eol +
-           "Content-Transfer-Encoding: base64" + eol + eol + body + eol;
-}
-
-void Put16(std::string& s, uint16_t v) {
-    s += static_cast<char>(v >> 8);
-    s += static_cast<char>(v & 0xFF);
-}
-
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, static_cast<uint16_t>(v >> 16));
-    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-}
-
-uint16_t Crc(const std::string& bytes) {
-    uint16_t crc = 0;
-    for (char c : bytes) {
-        crc = codec::CrcStep(static_cast<uint8_t>(c), crc);
-    }
-    return codec::CrcFinish(crc);
-}
-
-// Header, data fork, resource fork and their CRCs.
-std::string BinHexStream(const std::string& name, const std::string& data,
-                         const std::string& resource = "") {
-    std::string header;
-    header += static_cast<char>(name.size());
-    header += name;
-    header += '\0';
-    header += "TEXTttxt";
-    Put16(header, 0);
-    Put32(header, static_cast<uint32_t>(data.size()));
-    Put32(header, static_cast<uint32_t>(resource.size()));
-    std::string stream = header;
-    Put16(stream, Crc(header));
-    stream += data;
-    Put16(stream, Crc(data));
-    stream += resource;
-    Put16(stream, Crc(resource));
-    return stream;
-}
-
-// The run-length stage: a byte three times or more as the byte, 0x90 and the
-// count (at most 255); a 0x90 as 0x90 0x00, whose runs repeat it the same
-// way. With `pairs`, a byte twice is written with the counts 1 and 2 in turn,
-// which both stand for two.
-std::string RunLengths(const std::string& stream, bool pairs = false) {
-    std::string out;
-    bool one = true;
-    for (size_t i = 0; i < stream.size();) {
-        const char c = stream[i];
-        size_t n = 1;
-        while (i + n < stream.size() && stream[i + n] == c && n < 255) {
-            ++n;
-        }
-        out += c;
-        if (static_cast<uint8_t>(c) == 0x90) {
-            out += '\0';
-        }
-        if (n >= 3 || (pairs && n == 2)) {
-            out += '\x90';
-            out += static_cast<char>(n == 2 ? (one ? 1 : 2) : n);
-            one = !one;
-        } else {
-            n = 1;
-        }
-        i += n;
-    }
-    return out;
-}
-
-// The six-bit characters of the stream, cut into lines of `width` (the first
-// one after the ":"), each line end `eol`; `blanks` puts a space or a tab
-// before every so many characters (0: none).
-std::string BinHexText(const std::string& rle, size_t width, const std::string& eol,
-                       size_t blanks = 0, bool close = true) {
-    std::string chars;
-    for (size_t i = 0; i < rle.size(); i += 3) {
-        uint32_t group = 0;
-        const size_t n = std::min<size_t>(3, rle.size() - i);
-        for (size_t k = 0; k < 3; ++k) {
-            group = group << 8 | (k < n ? static_cast<uint8_t>(rle[i + k]) : 0u);
-        }
-        for (size_t k = 0; k <= n; ++k) {
-            chars += codec::BINHEX_ALPHABET[(group >> (18 - 6 * k)) & 63];
-        }
-    }
-    std::string text = "(This file must be converted with BinHex 4.0)" + eol + ":";
-    size_t column = 1;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        if (column == width) {
-            text += eol;
-            column = 0;
-        }
-        if (blanks != 0 && i % blanks == blanks - 1) {
-            text += i % 2 == 0 ? ' ' : '\t';
-        }
-        text += chars[i];
-        ++column;
-    }
-    return text + (close ? ":" : "") + eol;
-}
-
-std::string BinHexFile(const std::string& name, const std::string& data, size_t width = 64,
-                       const std::string& eol = "\n", size_t blanks = 0) {
-    return BinHexText(RunLengths(BinHexStream(name, data)), width, eol, blanks);
-}
 
 // Bytes with runs of every length, and 0x90 among them.
 std::string Runny(size_t size, uint32_t seed) {
@@ -449,22 +288,7 @@ class FastPaths : public JobTest {
 // --- The encoder's postings ----------------------------------------------------------
 
 std::vector<EncodeSetup> Setups() {
-    std::vector<EncodeSetup> setups;
-    for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
-        if (!codec::InEncodeList(format)) {
-            continue;
-        }
-        for (CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
-            for (bool crlf : {true, false}) {
-                for (bool sums : {false, true}) {
-                    setups.push_back({format, method, crlf, sums, 1000, 60000});
-                    if (format != codec::FORMAT_SINGLE_FILE) {
-                        setups.push_back({format, method, crlf, sums, 14000, 4500});
-                    }
-                }
-            }
-        }
-    }
+    std::vector<EncodeSetup> setups = decoder_test::UuXxSetups(14000);
     for (CodeMethod method : {CodeMethod::MIME, CodeMethod::BinHex}) {
         for (bool crlf : {true, false}) {
             for (size_t size : {0u, 1u, 2u, 3u, 57u, 20000u}) {
@@ -523,15 +347,7 @@ TEST_P(FastPathsOnPostings, InOrderShuffledAndDamaged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EncodableFormats, FastPathsOnPostings, ::testing::ValuesIn(Setups()),
-                         [](const ::testing::TestParamInfo<EncodeSetup>& info) {
-                             std::string name = decoder_test::Describe(info.param);
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         decoder_test::SetupName);
 
 // --- Single File inputs with whole-file checksums --------------------------------------
 

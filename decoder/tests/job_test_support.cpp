@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "codec/file_formats.h"
 #include "decoder/decode_job.h"
@@ -22,6 +23,36 @@ std::string Describe(const EncodeSetup& s) {
 
 void PrintTo(const EncodeSetup& s, std::ostream* out) {
     *out << Describe(s);
+}
+
+std::string SetupName(const ::testing::TestParamInfo<EncodeSetup>& info) {
+    std::string name = Describe(info.param);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+std::vector<EncodeSetup> UuXxSetups(size_t multiPartSize) {
+    std::vector<EncodeSetup> setups;
+    for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
+        if (!codec::InEncodeList(format)) {
+            continue;
+        }
+        for (codec::CodeMethod method : {codec::CodeMethod::UU, codec::CodeMethod::XX}) {
+            for (bool crlf : {true, false}) {
+                for (bool sums : {false, true}) {
+                    setups.push_back({format, method, crlf, sums, 1000, 60000});
+                    if (format != codec::FORMAT_SINGLE_FILE) {
+                        setups.push_back({format, method, crlf, sums, multiPartSize, 4500});
+                    }
+                }
+            }
+        }
+    }
+    return setups;
 }
 
 JobTest::JobTest() {

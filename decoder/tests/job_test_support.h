@@ -3,6 +3,8 @@
 // job as the shell calls it, and looking at the files left behind.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,6 +26,12 @@ struct EncodeSetup {
 };
 std::string Describe(const EncodeSetup& s);
 void PrintTo(const EncodeSetup& s, std::ostream* out);
+// Describe() with every character that a test name cannot hold as "_".
+std::string SetupName(const ::testing::TestParamInfo<EncodeSetup>& info);
+// Every encodable format with UU and XX, CR LF and LF, with and without
+// checksums: 1000 bytes in one part, and for a multi-part format also
+// `multiPartSize` bytes in parts of 4500.
+std::vector<EncodeSetup> UuXxSetups(size_t multiPartSize);
 
 // A test in a scratch directory of its own, which is the current directory.
 class JobTest : public DecoderTest {
