@@ -115,6 +115,13 @@ TEST(ConsoleCommandLine, OutputNamedWithO) {
     ProgramCopy::Run decoded = program.Start({"-n", "-oCOPY.BIN", "SEND.TXT"});
     EXPECT_EQ(decoded.status, ALL_DONE) << decoded.errors;
     EXPECT_TRUE(ReadFile(program.Work("COPY.BIN")) == input);
+
+    // A decoded file is made beside its input under the name alone, cut as
+    // names from the input are.
+    ProgramCopy::Run elsewhere =
+        program.Start({"-n", "-o", "/nonexistent/dir/LONGNAME.BINARY", "SEND.TXT"});
+    EXPECT_EQ(elsewhere.status, ALL_DONE) << elsewhere.errors;
+    EXPECT_TRUE(ReadFile(program.Work("LONGNAME.BIN")) == input);
 }
 
 TEST(ConsoleCommandLine, EOnAnEncodedNameEncodesIt) {
