@@ -64,6 +64,21 @@ TEST(FormatLists, MembershipByRow) {
     }
 }
 
+TEST(FormatLists, AnUnencodableRowGivesTheNextEncodableOne) {
+    for (int id = -2; id <= codec::FORMAT_COUNT + 1; ++id) {
+        const int row = codec::EncodableFormat(id);
+        EXPECT_TRUE(codec::InEncodeList(row)) << id;
+        if (codec::InEncodeList(id)) {
+            EXPECT_EQ(row, id);
+        }
+    }
+    EXPECT_EQ(codec::EncodableFormat(codec::FORMAT_POST_201), codec::FORMAT_XMITBIN);
+    EXPECT_EQ(codec::EncodableFormat(codec::FORMAT_AOL), codec::FORMAT_QXZ);
+    EXPECT_EQ(codec::EncodableFormat(codec::FORMAT_SQUIRREL), codec::FORMAT_QXZ);
+    EXPECT_EQ(codec::EncodableFormat(1), codec::FORMAT_SINGLE_FILE);
+    EXPECT_EQ(codec::EncodableFormat(codec::FORMAT_COUNT), codec::FORMAT_SINGLE_FILE);
+}
+
 TEST(FormatLists, TheModeRowsAreDecodeRowsButNeverListed) {
     EXPECT_EQ(codec::FILE_FORMATS[codec::FORMAT_TRY_ALL_TYPES].forDecode, 1);
     EXPECT_EQ(codec::FILE_FORMATS[codec::FORMAT_DECODE_MULTIPLE].forDecode, 1);

@@ -247,12 +247,14 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
     const FileQueue& queue = Queue();
     EncoderBatch& batch = Batch();
 
-    int16_t format = settings.encodetype;
-    job.fileFormat = format;
-    if (format == codec::FORMAT_TO_BE_DETERMINED) {
+    if (settings.encodetype == codec::FORMAT_TO_BE_DETERMINED) {
+        job.fileFormat = codec::FORMAT_TO_BE_DETERMINED;
         KVCLOSE(input);
         return -1;
     }
+    // A row with no templates to write would give parts without headers.
+    int16_t format = static_cast<int16_t>(codec::EncodableFormat(settings.encodetype));
+    job.fileFormat = format;
     const CodeMethod method = MethodOfSetting(settings.encodemethod);
     // A MIME message is one whole file: under any other format it is written
     // as Single File, as the configuration dialog would have set it.

@@ -111,6 +111,37 @@ TEST(EncoderResults, NoFormatChosenWritesNothingAndClosesTheInput) {
     EXPECT_TRUE(AllHandlesFree());
 }
 
+TEST(EncoderResults, AStoredRowThatCannotBeEncodedWritesTheRowTheDialogWouldSelect) {
+    const std::string input = RandomBytes(10000, 4);
+    const auto encodeAs = [&](int16_t format) {
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+        Apply({format, CodeMethod::UU, true, false, 4500});
+        WriteFile("NAME.EXT", input);
+        EXPECT_EQ(RunEncode("NAME.EXT"), 0) << format;
+        std::string parts = std::to_string(Job().fileFormat) + ":";
+        for (const std::string& name : dir.Entries()) {
+            if (name != "NAME.EXT") {
+                parts += name + "=" + ReadFile(name) + ";";
+            }
+        }
+        return parts;
+    };
+    const struct {
+        int16_t stored;
+        int16_t written;
+    } cases[] = {
+        {codec::FORMAT_POST_201, codec::FORMAT_XMITBIN},
+        {codec::FORMAT_AOL, codec::FORMAT_QXZ},
+        {codec::FORMAT_SQUIRREL, codec::FORMAT_QXZ},
+        {1, codec::FORMAT_SINGLE_FILE},
+        {99, codec::FORMAT_SINGLE_FILE},
+        {-5, codec::FORMAT_SINGLE_FILE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encodeAs(c.stored), encodeAs(c.written)) << c.stored;
+    }
+}
+
 TEST(EncoderResults, DoneLeavesThePartTableAndNoOpenHandle) {
     ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});

@@ -81,6 +81,20 @@ constexpr bool InEncodeList(int id) {
     return id >= FORMAT_FIRST_LISTED && id < FORMAT_COUNT && FILE_FORMATS[id].forEncode == 1;
 }
 
+// The row the encoder writes for a stored `id` that may not be encodable (a
+// hand-edited settings file): the row itself, else the next encodable row
+// after it, else "Single File", as the Encode dialog would select.
+constexpr int EncodableFormat(int id) {
+    if (id >= FORMAT_FIRST_LISTED) {
+        for (int row = id; row < FORMAT_COUNT; ++row) {
+            if (InEncodeList(row)) {
+                return row;
+            }
+        }
+    }
+    return FORMAT_SINGLE_FILE;
+}
+
 // Whether the decode format lists show row `id`: rows 3 to 20 with forDecode.
 constexpr bool InDecodeList(int id) {
     return id >= FORMAT_FIRST_LISTED && id < FORMAT_COUNT && FILE_FORMATS[id].forDecode == 1;
