@@ -333,6 +333,15 @@ TEST_F(JobEdges, UuWithoutEndLineEndsApparently) {
     EXPECT_STREQ(Job().resultNote, "\r\n\r\nMissing 'end' statement.");
 }
 
+TEST_F(JobEdges, AnEndLineThatEndsTheInputWithoutItsLineEndEndsTheData) {
+    const std::string bytes = testsupport::RandomBytes(1000, 15);
+    std::string text = SixBitFile("x.bin", bytes, CodeMethod::XX);
+    text.pop_back();
+    ASSERT_EQ(DecodeText("in.txt", text), 0);
+    EXPECT_EQ(Read("x.bin"), bytes);
+    EXPECT_FALSE(Job().apparently);
+}
+
 TEST_F(JobEdges, UuWithoutBeginAndEnd) {
     const std::string data = Uu(testsupport::RandomBytes(1000, 10));
     // The method fixed by the setting: the lines are UU, with no begin or end.
@@ -432,6 +441,31 @@ TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
     ASSERT_EQ(DecodeText("post.txt", post), 0);
     EXPECT_EQ(Read("post.txt"), post);
     EXPECT_EQ(Read(Job().outputPath), bytes);
+}
+
+TEST_F(JobEdges, NamesFromTheInputNeverLeaveTheCurrentDirectory) {
+    const std::string bytes = testsupport::RandomBytes(200, 16);
+    const struct {
+        const char* name;
+        const char* made;
+    } names[] = {
+        {"../../x", "x"},         {"/etc/passwd", "passwd"},    {"a\\b:c/d", "d"},
+        {"....", "DontKnow.Yet"}, {"sub/../../y.bin", "y.bin"},
+    };
+    for (const auto& n : names) {
+        for (const std::string& text : {SixBitFile(n.name, bytes, CodeMethod::UU),
+                                        MimeFile(n.name, "\n", decoder_test::Base64Lines(bytes)),
+                                        BinHexText(EscapeRuns(BinHexStream(n.name, bytes)))}) {
+            ASSERT_EQ(DecodeText("in.txt", text), 0) << n.name << "\n" << text.substr(0, 80);
+            std::vector<std::string> expected{n.made, "in.txt"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(expected, Files()) << n.name;
+            EXPECT_EQ(Read(n.made), bytes) << n.name;
+            std::remove(File(n.made).c_str());
+        }
+    }
+    EXPECT_FALSE(testsupport::Exists(File("../../x")));
+    EXPECT_FALSE(testsupport::Exists(File("../y.bin")));
 }
 
 // --- The Decode Error dialog -------------------------------------------------------
