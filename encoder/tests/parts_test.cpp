@@ -120,6 +120,12 @@ std::vector<SweepCase> SweepCases() {
          {codec::FORMAT_COMP_BINARIES, CodeMethod::UU, false, false, 10000},
          "LONGNAME.ZIP",
          4},
+        // The size of parts of news postings, where fixed estimates gave
+        // parts above the limit.
+        {"CompBinariesUuCrLfSumsAt60000",
+         {codec::FORMAT_COMP_BINARIES, CodeMethod::UU, true, true, 60000},
+         "NAME.EXT",
+         3},
         {"BitftpUuCrLfSums",
          {codec::FORMAT_BITFTP, CodeMethod::UU, true, true, 4500},
          "NAME.EXT",
