@@ -364,7 +364,13 @@ class Walk {
 class EncoderRoundTrip : public DecoderTest, public ::testing::WithParamInterface<EncodeSetup> {};
 
 TEST_P(EncoderRoundTrip, EveryLineIsRecognised) {
-    const EncodeSetup& s = GetParam();
+    const EncodeSetup& asked = GetParam();
+    EncodeSetup s = asked;
+    // A shell archive is written in LF and UU whatever the settings say.
+    if (s.format == codec::FORMAT_SHAR) {
+        s.crlf = false;
+        s.method = CodeMethod::UU;
+    }
     ScratchDirectory directory(ScratchDirectory::Enter::Yes);
     std::mt19937 random(static_cast<uint32_t>(s.format * 100 + static_cast<int>(s.method)));
     std::string input(s.inputSize, '\0');
@@ -378,7 +384,7 @@ TEST_P(EncoderRoundTrip, EveryLineIsRecognised) {
     if (s.method == CodeMethod::XX && s.inputSize % 45 == 1) {
         input[s.inputSize - 1] = 0x05;
     }
-    Encode(s, input);
+    Encode(asked, input);
     if (HasFatalFailure()) {
         return;
     }

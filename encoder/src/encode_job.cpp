@@ -255,12 +255,19 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
     // A row with no templates to write would give parts without headers.
     int16_t format = static_cast<int16_t>(codec::EncodableFormat(settings.encodetype));
     job.fileFormat = format;
-    const CodeMethod method = MethodOfSetting(settings.encodemethod);
+    CodeMethod method = MethodOfSetting(settings.encodemethod);
     // A MIME message is one whole file: under any other format it is written
     // as Single File, as the configuration dialog would have set it.
     if (IsMimeMessage(method) && format != codec::FORMAT_SINGLE_FILE) {
         format = codec::FORMAT_SINGLE_FILE;
         job.fileFormat = format;
+    }
+    // A shell archive is a script for /bin/sh whose pieces are joined and fed
+    // to uudecode: CR LF line ends would leave its here-documents open and
+    // XX data would not decode, so it is always LF and UU.
+    const bool shar = format == codec::FORMAT_SHAR;
+    if (shar && method == CodeMethod::XX) {
+        method = CodeMethod::UU;
     }
     job.codeMethod = method;
     const bool single = format == codec::FORMAT_SINGLE_FILE;
@@ -276,8 +283,8 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
     EncodeContext& ctx = run.ctx;
     ctx.format = format;
     ctx.method = method;
-    ctx.eol = EndOfLine();
-    ctx.eolLength = EndOfLineLength();
+    ctx.eol = shar ? "\n" : EndOfLine();
+    ctx.eolLength = shar ? 1 : EndOfLineLength();
     // Shell archives carry none, and a MIME message has no place for them
     // (BinHex keeps no sum -r at all).
     ctx.checksum =

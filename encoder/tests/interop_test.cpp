@@ -38,7 +38,7 @@ std::vector<std::string> Encode(const JobSetup& setup, const std::string& input,
     std::vector<std::string> files;
     const int total = Job().partCount;
     for (int p = 1; p <= total; ++p) {
-        files.push_back(ExpectedPartName(name, setup.method, p, total));
+        files.push_back(ExpectedPartName(name, AsWritten(setup).method, p, total));
     }
     return files;
 }
@@ -110,7 +110,7 @@ struct MultiPartCase {
 // of these styles, decodes it. Such a posting is read by uudeview only once
 // those lines are gone.
 const char* UudeviewMisreads(const MultiPartCase& c) {
-    if (c.method != CodeMethod::UU) {
+    if (AsWritten({c.format, c.method, c.crlf, c.checksum}).method != CodeMethod::UU) {
         return nullptr;
     }
     switch (c.format) {
@@ -326,6 +326,27 @@ TEST_P(Shar, PartsRunOneByOneGiveTheInputBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EncoderParts, Shar, ::testing::Values(3, 12));
+
+// Settings made by hand, not through the Encode dialog: CR LF would keep
+// /bin/sh from ever reaching the end of a piece, and uudecode reads no XX.
+TEST(EncoderShar, XxAndCrLfSettingsStillGiveAnArchiveThatUnpacks) {
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+    const std::string input = RandomBytes(7000, 43);
+    const std::vector<std::string> files =
+        Encode({codec::FORMAT_SHAR, CodeMethod::XX, true, false, 4500}, input);
+    ASSERT_GE(files.size(), 2u);
+    std::vector<size_t> order;
+    for (size_t k = 0; k < files.size(); ++k) {
+        order.push_back(k);
+    }
+    for (const std::string& file : files) {
+        EXPECT_TRUE(file.ends_with(".uue")) << file;
+        EXPECT_EQ(ReadFile(file).find('\r'), std::string::npos) << file;
+    }
+    const std::string output = RunShar(files, order);
+    EXPECT_TRUE(SameBytes(ReadFile("run/NAME.EXT"), input));
+    EXPECT_NE(output.find("NAME.EXT successfully uudecoded."), std::string::npos) << output;
+}
 
 TEST(EncoderSharNames, NoNameCanRunACommandOrEndTheScriptsText) {
     for (const std::string& name : {std::string("it's $(touch PWNED) `touch PWNED` a;b&c|d.zip"),

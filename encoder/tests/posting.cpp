@@ -187,8 +187,9 @@ std::string ExpectedPartName(const std::string& name, CodeMethod method, int par
     return Stem(name).substr(0, 6) + std::to_string(part) + extension;
 }
 
-PostingReport CheckPosting(const JobSetup& setup, const std::string& name, const std::string& input,
+PostingReport CheckPosting(const JobSetup& asked, const std::string& name, const std::string& input,
                            bool dataMayEndEarly) {
+    const JobSetup setup = AsWritten(asked);
     PostingReport report;
     // The parts are the files named for them, 1 to P, and nothing else.
     int total = 0;

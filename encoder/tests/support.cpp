@@ -8,6 +8,14 @@
 #include "shellcore/settings.h"
 
 namespace encoder_test {
+JobSetup AsWritten(JobSetup setup) {
+    if (setup.format == codec::FORMAT_SHAR) {
+        setup.crlf = false;
+        setup.method = codec::CodeMethod::UU;
+    }
+    return setup;
+}
+
 void Apply(const JobSetup& setup) {
     ResetSettings();
     ResetJobState();

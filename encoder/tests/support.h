@@ -25,6 +25,9 @@ struct JobSetup {
 // Output files replace existing ones without a question.
 void Apply(const JobSetup& setup);
 
+// The setup as the job writes it: a shell archive always in LF and UU.
+JobSetup AsWritten(JobSetup setup);
+
 // Opens `name` (in the current directory) as the shell does and runs the
 // encode job on it; returns the job's result.
 int RunEncode(const std::string& name, int interactive = 0);
