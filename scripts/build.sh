@@ -12,7 +12,7 @@ case "$variant" in
   sanitize) opts=(-DCMAKE_BUILD_TYPE=Debug -DTRESSIL_SANITIZE=ON -DTRESSIL_BENCHMARKS=OFF) ;;
   *) echo "unknown variant: $variant (release or sanitize)" >&2; exit 2 ;;
 esac
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TRESSIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$top" -B "$top/build/$variant" -G Ninja -DTRESSIL_WERROR=ON "${opts[@]}" "$@" >/dev/null
 targets=()
 for target in ${TRESSIL_TARGETS:-}; do targets+=(--target "$target"); done

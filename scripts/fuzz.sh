@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$top/build/fuzz"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TRESSIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # The project's own libraries are shared, so every one of them uses the one
 # shared AddressSanitizer runtime of clang, found through the run path.

@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 variants=("$@")
 [ ${#variants[@]} -gt 0 ] || variants=(release sanitize)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TRESSIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Tests never use the display of whoever runs them.
 unset DISPLAY WAYLAND_DISPLAY
