@@ -9,14 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "decoder/decode_job.h"
+#include "decoder/decoder.h"
 #include "kavril3.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 int main(int argc, char** argv) {
-    InitProgram(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: decode_job_bench INPUT [DECODEMETHOD]\n");
         return 2;
@@ -27,7 +25,7 @@ int main(int argc, char** argv) {
     settings.usedefaultnames = 1;
     settings.overwriteexisting = 1;
     settings.decodemethod = argc == 3 ? static_cast<int16_t>(std::atoi(argv[2])) : METHOD_BY_DATA;
-    JobState& job = Job();
+    JobState& job = TheJob();
     job.operation = codec::Operation::Decode;
     job.codeMethod =
         settings.decodemethod >= METHOD_UU && settings.decodemethod <= METHOD_BINHEX
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
     }
     const LONG size = FileSizeOfHandle(input);
     const auto start = std::chrono::steady_clock::now();
-    const int16_t result = decoder::DecodeJob(nullptr, input, false);
+    const int result = ResultCode(decoder::DecodeJob(nullptr, input, false));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("result %d, %s, %.3f s, %.1f MB/s of input\n", result, job.outputPath, seconds,

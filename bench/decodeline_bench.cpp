@@ -15,9 +15,9 @@
 
 #include "codec/file_formats.h"
 #include "codec/line_coding.h"
-#include "decoder/data_end.h"
-#include "decoder/line_decoding.h"
-#include "shellcore/jobstate.h"
+#include "data_end.h"
+#include "line_decoding.h"
+#include "jobcore/jobstate.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ std::vector<std::string> CodedLines(codec::CodeMethod method) {
 
 void DecodeLines(benchmark::State& state, codec::CodeMethod method, bool classify) {
     const std::vector<std::string> lines = CodedLines(method);
-    Job().codeMethod = method;
-    Job().fileFormat = codec::FORMAT_SINGLE_FILE;
+    TheJob().codeMethod = method;
+    TheJob().fileFormat = codec::FORMAT_SINGLE_FILE;
     decoder::DecodeContext context;
     decoder::LineBuffer line;
     uint8_t out[decoder::DECODED_LINE_MAX];

@@ -12,9 +12,8 @@
 
 #include "encoder/encoder.h"
 #include "kavril3.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ int MethodSetting(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    InitProgram(argc, argv);
     std::string_view name = argc == 4 ? argv[1] : "";
     const bool sums = name.ends_with("+sums");
     if (sums) {
@@ -55,8 +53,8 @@ int main(int argc, char** argv) {
     settings.encodechecksum = sums ? 1 : 0;
     settings.overwriteexisting = 1;
     settings.usedefaultnames = 1;
-    SetText(Job().inputPath, argv[2]);
-    SetText(Job().outputOverride, argv[3]);
+    SetText(TheJob().inputPath, argv[2]);
+    SetText(TheJob().outputOverride, argv[3]);
     const int16_t input = KVLOPEN(argv[2], OF_READ, 0);
     if (input < 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[2]);
@@ -64,7 +62,7 @@ int main(int argc, char** argv) {
     }
     const long size = FileSizeOfHandle(input);
     const auto start = std::chrono::steady_clock::now();
-    const int result = encoder::EncodeJob(nullptr, input, 0);
+    const int result = ResultCode(encoder::EncodeJob(nullptr, input, 0));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: %ld bytes in %.3f s, %.1f MB/s, result %d\n", argv[1], size, seconds,

@@ -3,11 +3,14 @@
 // the formatting of a message text.
 #include <benchmark/benchmark.h>
 
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "shellui/window_seam.h"
 
 namespace {
+
+// The services as the program has them: over the window layer.
+[[maybe_unused]] const bool windowSeam = (shellui::InstallWindowSeam(), true);
 
 void BM_PumpWithNothingWaiting(benchmark::State& state) {
     ProcessPendingMessages(4);  // lets the layer make its Qt application first
@@ -18,7 +21,7 @@ void BM_PumpWithNothingWaiting(benchmark::State& state) {
 BENCHMARK(BM_PumpWithNothingWaiting);
 
 void BM_StatusLineWithoutWindow(benchmark::State& state) {
-    Job().fileFormat = 3;
+    TheJob().fileFormat = 3;
     int part = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(SetStatusText(codec::Operation::Encode, codec::CodeMethod::UU,

@@ -23,16 +23,14 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/checksum_report.h"
-#include "decoder/context.h"
-#include "decoder/decode_job.h"
-#include "decoder/fast_paths.h"
-#include "decoder/group_coding.h"
+#include "decoder/decoder.h"
+#include "decode_context.h"
+#include "group_coding.h"
 #include "kavril3.h"
-#include "platform/automation.h"
+#include "jobcore/seam.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -76,11 +74,12 @@ struct Setup {
     std::string top;   // holds nothing but the job's directory
     std::string work;  // the job's directory, current while it runs
     Setup() {
-        platform::automation::SetMessageBoxHandler(
-            [](const platform::automation::MessageBoxRequest& request) {
-                messages.push_back(request.text);
-                return 0;
-            });
+        JobSeam seam = QuietJobSeam();
+        seam.showMessage = [](HWND, UINT style, const char* text) {
+            messages.push_back(text);
+            return DefaultMessageBoxAnswer(style);
+        };
+        InstallJobSeam(seam);
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string directory = std::string(base) + "/tressil-jobfuzz-XXXXXX";
         if (mkdtemp(directory.data()) == nullptr) {
@@ -116,10 +115,10 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
         settings.decodeautodetect = 0;
         settings.decodetype = static_cast<int16_t>(codec::FORMAT_SINGLE_FILE + (choice >> 4) % 18);
     }
-    Job().listMode = (choice & 0x80) != 0;
-    Job().operation = codec::Operation::Decode;
-    SetText(Job().inputPath, INPUT_NAME);
-    Job().codeMethod =
+    TheJob().listMode = (choice & 0x80) != 0;
+    TheJob().operation = codec::Operation::Decode;
+    SetText(TheJob().inputPath, INPUT_NAME);
+    TheJob().codeMethod =
         settings.decodemethod >= METHOD_UU
             ? static_cast<codec::CodeMethod>(settings.decodemethod - METHOD_BUTTON_OFFSET)
             : codec::CodeMethod::Auto;
@@ -138,7 +137,7 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     }
     messages.clear();
     Seen seen;
-    seen.result = decoder::DecodeJob(nullptr, handle, false);
+    seen.result = ResultCode(decoder::DecodeJob(nullptr, handle, false));
     const int16_t result = static_cast<int16_t>(seen.result);
     if (result != 0 && result != 1 && result != -1 && result != -2 && result != -3) {
         Fail("result", std::to_string(result));
@@ -152,7 +151,7 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     if (c.fileSumExpected != 0) {
         seen.report += " sum " + std::to_string(c.fileSumActual);
     }
-    for (int k = 1; k <= Job().partCount && k <= MAX_PARTS; ++k) {
+    for (int k = 1; k <= TheJob().partCount && k <= MAX_PARTS; ++k) {
         const PartRecord& record = PartAt(k);
         if (record.expectedSize > 0) {
             seen.report += " part size " + std::to_string(record.actualSize);
@@ -178,8 +177,8 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     }
     // A posting of parts leaves its output after a success and nothing after
     // a failure; the files of a Single File input that were finished stay.
-    const bool singleFile = Job().fileFormat == codec::FORMAT_SINGLE_FILE;
-    const std::string output = BaseName(Job().outputPath);
+    const bool singleFile = TheJob().fileFormat == codec::FORMAT_SINGLE_FILE;
+    const std::string output = BaseName(TheJob().outputPath);
     for (const std::string& name : FilesIn(setup.work)) {
         if (name == INPUT_NAME) {
             continue;

@@ -17,15 +17,15 @@
 #include <string>
 
 #include "codec/file_formats.h"
-#include "decoder/data_end.h"
-#include "decoder/headers.h"
-#include "decoder/line_decoding.h"
-#include "decoder/names.h"
+#include "data_end.h"
+#include "headers.h"
+#include "line_decoding.h"
+#include "names.h"
 #include "kavril3.h"
-#include "platform/automation.h"
+#include "jobcore/seam.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -74,8 +74,11 @@ struct Setup {
     std::string path;
     Setup() {
         // Message boxes (part numbers out of range) are answered at once.
-        platform::automation::SetMessageBoxHandler(
-            [](const platform::automation::MessageBoxRequest&) { return 0; });
+        JobSeam seam = QuietJobSeam();
+        seam.showMessage = [](HWND, UINT style, const char*) {
+            return DefaultMessageBoxAnswer(style);
+        };
+        InstallJobSeam(seam);
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string directory = std::string(base) + "/tressil-fuzz-XXXXXX";
         if (mkdtemp(directory.data()) == nullptr) {
@@ -119,8 +122,8 @@ void OneLine(DecodeContext& context, const LineBuffer& read, int16_t input, int1
     CheckSanitized(name);
 
     if (!(flags & FLAG_KEEP_FORMAT)) {
-        Job().fileFormat = format;
-        Job().codeMethod = method;
+        TheJob().fileFormat = format;
+        TheJob().codeMethod = method;
     }
 
     std::memcpy(line, read, sizeof line);
@@ -141,10 +144,10 @@ void OneLine(DecodeContext& context, const LineBuffer& read, int16_t input, int1
     // CheckDataEnd left.
     const bool force = (flags & FLAG_FORCE) != 0;
     uint8_t out[DECODED_LINE_MAX];
-    for (codec::CodeMethod each : {Job().codeMethod, codec::CodeMethod::UU, codec::CodeMethod::XX,
+    for (codec::CodeMethod each : {TheJob().codeMethod, codec::CodeMethod::UU, codec::CodeMethod::XX,
                                    codec::CodeMethod::MIME}) {
-        const codec::CodeMethod kept = Job().codeMethod;
-        Job().codeMethod = each;
+        const codec::CodeMethod kept = TheJob().codeMethod;
+        TheJob().codeMethod = each;
         LineBuffer copy;
         std::memcpy(copy, line, sizeof copy);
         context.errorText[0] = '\0';
@@ -159,7 +162,7 @@ void OneLine(DecodeContext& context, const LineBuffer& read, int16_t input, int1
             Check(n >= 0, "forced line rejected");
         }
         Check(strnlen(context.errorText, ERROR_TEXT_SIZE) < ERROR_TEXT_SIZE, "error text end");
-        Job().codeMethod = kept;
+        TheJob().codeMethod = kept;
     }
     DetectLineMethod(line);
 }
@@ -177,9 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetJobState();
     ClearPartTable();
-    Job().fileFormat = format;
-    Job().codeMethod = method;
-    Job().partCount = static_cast<int16_t>((flags >> 2) % (MAX_PARTS + 1));
+    TheJob().fileFormat = format;
+    TheJob().codeMethod = method;
+    TheJob().partCount = static_cast<int16_t>((flags >> 2) % (MAX_PARTS + 1));
     DecodeContext context;
 
     const int16_t input = OpenInput(setup, data + 3, size - 3);

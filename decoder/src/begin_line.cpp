@@ -1,10 +1,10 @@
 // The begin line that opens UU and XX data, and the translation table that
 // may follow a "section" header.
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/names.h"
-#include "decoder/text_scan.h"
-#include "shellcore/jobstate.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "names.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

@@ -1,6 +1,6 @@
 // The BinHex 4.0 stream reader: characters, groups, runs, numbers, the
 // header and the forks.
-#include "decoder/binhex.h"
+#include "binhex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,13 +8,12 @@
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
-#include "decoder/fast_paths.h"
-#include "decoder/sum_runs.h"
+#include "decoder/decoder.h"
+#include "sum_runs.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
 
 namespace decoder {
 namespace {
@@ -483,7 +482,7 @@ void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, i
     SetErrorText(context,
                  "BinHex: Premature End of File in %s.\r\n%s Length Specified was %ld "
                  "Bytes;\r\n%s Found After %ld Bytes.",
-                 BaseName(Job().inputPath), fork, static_cast<long>(length), found,
+                 BaseName(TheJob().inputPath), fork, static_cast<long>(length), found,
                  static_cast<long>(count));
 }
 
@@ -535,7 +534,7 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
             if (reader.forkIndex == 1) {
                 char status[STATUS_TEXT_LIMIT + 1];
                 std::snprintf(status, sizeof status, "Ignoring Resource Fork in %s ...",
-                              BaseName(Job().inputPath));
+                              BaseName(TheJob().inputPath));
                 SetStatusText(codec::Operation::Decode, codec::CodeMethod::BinHex, status, nullptr,
                               0, 0);
                 reader.dataForkCrc = reader.crc;

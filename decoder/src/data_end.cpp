@@ -1,12 +1,12 @@
 // Classification of the lines met among the data of a part.
-#include "decoder/data_end.h"
+#include "data_end.h"
 
 #include "codec/file_formats.h"
-#include "decoder/input_lines.h"
-#include "decoder/line_decoding.h"
-#include "decoder/part_numbers.h"
-#include "decoder/text_scan.h"
-#include "shellcore/jobstate.h"
+#include "input_lines.h"
+#include "line_decoding.h"
+#include "part_numbers.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -98,7 +98,7 @@ enum class FormatTrailer { None, Found, Data, EndOfData };
 // The trailer of the job's own format. `trailer` is filled for the formats
 // whose trailers carry part numbers.
 FormatTrailer MatchFormatTrailer(const char* line, Trailer& trailer) {
-    switch (Job().fileFormat) {
+    switch (TheJob().fileFormat) {
         case codec::FORMAT_SINGLE_FILE:
             // A MIME boundary line.
             if (JobMethod() == CodeMethod::MIME && StartsWith(line, "--")) {
@@ -182,7 +182,7 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
     if (!MayEndData(line[0])) {
         return DATA_LINE;
     }
-    JobState& job = Job();
+    JobState& job = TheJob();
     const int format = job.fileFormat;
     const CodeMethod method = JobMethod();
 

@@ -1,6 +1,6 @@
 // The decode job: attempts of the twelve-state machine over the input's
 // lines, and what each attempt amounts to when its loop stops.
-#include "decoder/decode_job.h"
+#include "decoder/decoder.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -9,25 +9,23 @@
 
 #include "codec/checksums.h"
 #include "codec/file_formats.h"
-#include "decoder/binhex.h"
-#include "decoder/data_end.h"
-#include "decoder/decode_dialogs.h"
-#include "decoder/fast_paths.h"
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/join.h"
-#include "decoder/line_decoding.h"
-#include "decoder/names.h"
-#include "decoder/progress.h"
-#include "decoder/sound_lines.h"
-#include "decoder/sum_runs.h"
-#include "decoder/text_scan.h"
+#include "binhex.h"
+#include "data_end.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "join.h"
+#include "line_decoding.h"
+#include "names.h"
+#include "progress.h"
+#include "sound_lines.h"
+#include "sum_runs.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/questions.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
 
 namespace decoder {
 namespace {
@@ -64,7 +62,7 @@ struct Totals {
 };
 
 bool IsSingleFile() {
-    return Job().fileFormat == codec::FORMAT_SINGLE_FILE;
+    return TheJob().fileFormat == codec::FORMAT_SINGLE_FILE;
 }
 
 class DecodeRun {
@@ -72,7 +70,7 @@ class DecodeRun {
     DecodeRun(HWND owner, int16_t input, bool interactive)
         : owner_(owner), input_(input), interactive_(interactive), c_(TheDecodeContext()) {}
 
-    int16_t Run();
+    JobResult Run();
 
   private:
     // Attempts.
@@ -124,7 +122,7 @@ class DecodeRun {
     int16_t input_;
     bool interactive_;
     DecodeContext& c_;
-    JobState& job_ = Job();
+    JobState& job_ = TheJob();
     BinHexReader& binhex_ = TheBinHexReader();
     CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
 
@@ -163,8 +161,9 @@ class DecodeRun {
     int stepsInPlace_ = 0;
 };
 
-int16_t DecodeRun::Run() {
-    jobMethod_ = Job().codeMethod;
+JobResult DecodeRun::Run() {
+    jobMethod_ = TheJob().codeMethod;
+    c_.owner = owner_;
     const Settings& settings = TheSettings();
     c_.forcedFormat = settings.decodeautodetect != 0 ? 0 : settings.decodetype;
     c_.tryAll = false;
@@ -190,7 +189,7 @@ void DecodeRun::StartAttempt() {
     c_.errorText[0] = '\0';
     c_.methodKnown = c_.dataSeen = c_.beginSeen = c_.endSeen = false;
     c_.binarySeen = false;
-    Job().fileFormat = codec::FORMAT_TO_BE_DETERMINED;
+    TheJob().fileFormat = codec::FORMAT_TO_BE_DETERMINED;
     c_.previousState = LOOKFORHEADERTYPE;
     SetDecodeState(c_, LOOKFORHEADERTYPE);
     ClearPartTable();
@@ -206,12 +205,12 @@ void DecodeRun::StartAttempt() {
     c_.fileSizeExpected = 0;
     c_.fileSumActual = 0;
     c_.fileSizeActual = 0;
-    SetText(Job().outputPath, UNKNOWN_NAME);
+    SetText(TheJob().outputPath, UNKNOWN_NAME);
     c_.readNext = true;
     c_.lineNumber = 0;
     c_.output = NO_HANDLE;
     c_.running = true;
-    c_.result = -1;
+    c_.result = JobResult::Failed;
     c_.announce = true;
     c_.lineChoice = LINE_CHOICE_NONE;
     restart_ = false;
@@ -231,7 +230,7 @@ LoopEnd DecodeRun::RunLoop() {
         if (job_.cancelRequested) {
             EndBinHexStream(binhex_);
             CleanUp(true);
-            c_.result = 1;
+            c_.result = JobResult::Cancelled;
             return LoopEnd::RETURN;
         }
         if (c_.readNext) {
@@ -267,7 +266,7 @@ void DecodeRun::ReadLine() {
     ++c_.lineNumber;
     if (count < 0) {
         ShowMessage(owner_, ERROR_BOX, "Line %ld: Read Failure of %s!",
-                    static_cast<long>(c_.lineNumber), Job().inputPath);
+                    static_cast<long>(c_.lineNumber), TheJob().inputPath);
         SetDecodeState(c_, CRITICALERROR);
     } else if (count == 0) {
         line_[0] = '\0';
@@ -307,18 +306,18 @@ void DecodeRun::Status(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    SetStatusText(Operation::Decode, Job().codeMethod, text, nullptr, 0, 0);
+    SetStatusText(Operation::Decode, TheJob().codeMethod, text, nullptr, 0, 0);
 }
 
 void DecodeRun::PartStatus() {
-    SetStatusText(Operation::Decode, Job().codeMethod, Job().inputPath, Job().outputPath,
+    SetStatusText(Operation::Decode, TheJob().codeMethod, TheJob().inputPath, TheJob().outputPath,
                   c_.headerPart, c_.headerTotal);
 }
 
 // The method is found from the data lines: the decodemethod setting says so,
 // or nothing else has given one.
 bool DecodeRun::MethodFromData() const {
-    return TheSettings().decodemethod == METHOD_BY_DATA || Job().codeMethod == CodeMethod::Auto;
+    return TheSettings().decodemethod == METHOD_BY_DATA || TheJob().codeMethod == CodeMethod::Auto;
 }
 
 void DecodeRun::Step() {
@@ -351,7 +350,7 @@ void DecodeRun::Step() {
 }
 
 void DecodeRun::LookForHeaderType() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     // After a file of a Single File input, the next file's method comes from
     // its own header or data, not from the file before.
     // Its checks start afresh too, so that the report speaks of the last
@@ -426,7 +425,7 @@ void DecodeRun::LookForHeaderType() {
 }
 
 void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
-    JobState& job = Job();
+    JobState& job = TheJob();
 
     freshFile_ = false;
     c_.headerPart = part;
@@ -488,7 +487,7 @@ void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
 }
 
 void DecodeRun::FindSeparator() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (c_.announce) {
         Status("Looking for %s Separator in %s ...", codec::FormatName(job.fileFormat),
                BaseName(job.inputPath));
@@ -517,7 +516,7 @@ void DecodeRun::FindSeparator() {
 }
 
 void DecodeRun::FindStartOfData() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (c_.announce) {
         Status("Looking for %s Start of Data in %s ...", codec::FormatName(job.fileFormat),
                BaseName(job.inputPath));
@@ -558,7 +557,7 @@ bool DecodeRun::PrepareBinHexHeader() {
     switch (start) {
         case BinHexStart::NO_COLON:
             EndBinHexStream(binhex_);
-            SetErrorText(c_, "Missing Starting Colon ':' in %s.", BaseName(Job().inputPath));
+            SetErrorText(c_, "Missing Starting Colon ':' in %s.", BaseName(TheJob().inputPath));
             SetDecodeState(c_, BADFINISH);
             return false;
         case BinHexStart::CUT_SHORT:
@@ -580,7 +579,7 @@ bool DecodeRun::PrepareBinHexHeader() {
 }
 
 void DecodeRun::PrepareHeader() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     c_.announce = true;
     c_.readNext = false;
     if (job.partCount == 0) {
@@ -634,7 +633,7 @@ void DecodeRun::PrepareHeader() {
             CloseAndClean(input_, -1);
             input_ = -1;
         }
-        c_.result = -3;
+        c_.result = JobResult::Declined;
         returning_ = true;
         return;
     }
@@ -663,7 +662,7 @@ void DecodeRun::PrepareHeader() {
 }
 
 int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
-    if (Job().codeMethod == CodeMethod::BinHex) {
+    if (TheJob().codeMethod == CodeMethod::BinHex) {
         return DecodeBinHexChunk(binhex_, c_, out_, force, next);
     }
     return DecodeTextLine(c_, line_, out_, CurrentPart(), force);
@@ -706,7 +705,7 @@ bool DecodeRun::DecodeSoundDataLine() {
 void DecodeRun::DecodeLines() {
     c_.errorText[0] = '\0';
     EndKind r = DATA_LINE;
-    const bool binhex = Job().codeMethod == CodeMethod::BinHex;
+    const bool binhex = TheJob().codeMethod == CodeMethod::BinHex;
     if (!binhex) {
         // While BinHex runs the buffer holds its notice line, a data line.
         r = CheckDataEnd(c_, line_, c_.headerPart, c_.trailerPart, c_.trailerTotal, input_);
@@ -728,14 +727,14 @@ void DecodeRun::DecodeLines() {
                 c_.readNext = false;
                 // Tressil v2.3 has read the line behind the end line, its
                 // trailer, which ends the input.
-                trailerInBuffer_ = Job().fileFormat == codec::FORMAT_TRESSIL;
+                trailerInBuffer_ = TheJob().fileFormat == codec::FORMAT_TRESSIL;
                 SetDecodeState(c_, PREPARETRAILER);
             } else if (IsSingleFile()) {
                 SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
-            } else if (Job().fileFormat == codec::FORMAT_TRESSIL) {
+            } else if (TheJob().fileFormat == codec::FORMAT_TRESSIL) {
                 // After an end line the buffer holds the line behind it; a
                 // blank line that ends MIME data is itself consumed.
-                c_.readNext = Job().codeMethod == CodeMethod::MIME;
+                c_.readNext = TheJob().codeMethod == CodeMethod::MIME;
                 SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
             } else {
                 SetDecodeState(c_, LOOKFORPARTCHECKSUM);
@@ -743,7 +742,7 @@ void DecodeRun::DecodeLines() {
             return;
         case SUM_LINE:
             c_.readNext = false;
-            SetDecodeState(c_, IsSingleFile() || Job().fileFormat == codec::FORMAT_TRESSIL
+            SetDecodeState(c_, IsSingleFile() || TheJob().fileFormat == codec::FORMAT_TRESSIL
                                    ? LOOKFORTOTALCHECKSUM
                                    : LOOKFORPARTCHECKSUM);
             return;
@@ -759,7 +758,7 @@ void DecodeRun::DecodeLines() {
 }
 
 void DecodeRun::DecodeDataLine() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     const bool binhex = job.codeMethod == CodeMethod::BinHex;
     if (!c_.methodKnown && !binhex && MethodFromData()) {
         if (IsBlankLine(line_)) {
@@ -874,7 +873,7 @@ void DecodeRun::DecodeDataLine() {
 }
 
 void DecodeRun::PrepareTrailer() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     c_.readNext = false;
     const bool trailerTaken = trailerInBuffer_;
     trailerInBuffer_ = false;
@@ -939,7 +938,7 @@ void DecodeRun::LookForPartChecksum() {
 }
 
 void DecodeRun::LookForTotalChecksum() {
-    const bool tressil = Job().fileFormat == codec::FORMAT_TRESSIL;
+    const bool tressil = TheJob().fileFormat == codec::FORMAT_TRESSIL;
     const bool found = StartsWith(line_, "sum -r/size");
     if (found) {
         uint16_t sum = 0;
@@ -981,7 +980,7 @@ void DecodeRun::CleanFinish() {
         CurrentPart().path[0] = '\0';
         c_.state = LOOKFORHEADERTYPE;
         c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
-        if (Job().codeMethod == CodeMethod::BinHex) {
+        if (TheJob().codeMethod == CodeMethod::BinHex) {
             c_.readNext = true;
         }
         freshFile_ = true;
@@ -1143,7 +1142,7 @@ void DecodeRun::CleanUp(bool closeInput) {
 
 // The whole-file sum over the joined output, in file order.
 void DecodeRun::RecomputeFileSum() {
-    const int16_t handle = KVLOPEN(Job().outputPath, OF_READ, 0);
+    const int16_t handle = KVLOPEN(TheJob().outputPath, OF_READ, 0);
     if (handle < 0) {
         return;
     }
@@ -1178,7 +1177,7 @@ const char* MissingItem(DecodeState state) {
 }
 
 bool DecodeRun::DecideOutcome() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     const Settings& settings = TheSettings();
     const char* base = BaseName(job.inputPath);
     EndBinHexStream(binhex_);
@@ -1225,7 +1224,7 @@ bool DecodeRun::DecideOutcome() {
     switch (c_.state) {
         case CLEANFINISH:
             c_.result = JoinParts(owner_, job.partCount, interactive_, JOIN_DECODED_PARTS);
-            if (c_.result != 0) {
+            if (c_.result != JobResult::Done) {
                 RemovePartFiles();
             } else {
                 if (!IsSingleFile()) {
@@ -1240,7 +1239,7 @@ bool DecodeRun::DecideOutcome() {
             return true;
         case CRITICALERROR:
             CleanUp(true);
-            c_.result = -2;
+            c_.result = JobResult::FailedShown;
             return true;
         case PARSEBEGINLINE:
         case PREPAREHEADER:
@@ -1248,7 +1247,7 @@ bool DecodeRun::DecideOutcome() {
         case LOOKFORTOTALCHECKSUM:
             CleanUp(true);
             ShowMessage(owner_, ERROR_BOX, "Unexpected EOF (%s).", DecodeStateName(c_.state));
-            c_.result = -1;
+            c_.result = JobResult::Failed;
             return true;
         case BADFINISH:
             SetText(reason, c_.errorText);
@@ -1266,12 +1265,12 @@ bool DecodeRun::DecideOutcome() {
                 const int answer = AskEncodeOrDecode(owner_);
                 if (answer == WHICHCODE_ENCODE) {
                     CleanUp(true);
-                    c_.result = 2;
+                    c_.result = JobResult::EncodeInstead;
                     return true;
                 }
                 if (answer != WHICHCODE_DECODE) {
                     CleanUp(true);
-                    c_.result = 1;
+                    c_.result = JobResult::Cancelled;
                     return true;
                 }
             }
@@ -1300,14 +1299,14 @@ bool DecodeRun::DecideOutcome() {
             return false;
         }
     }
-    c_.result = -2;
+    c_.result = JobResult::FailedShown;
     CleanUp(true);
     return true;
 }
 
 }  // namespace
 
-int16_t DecodeJob(HWND owner, int16_t input, bool interactive) {
+JobResult DecodeJob(HWND owner, int16_t input, bool interactive) {
     DecodeRun run(owner, input, interactive);
     return run.Run();
 }

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "codec/file_formats.h"
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/names.h"
-#include "decoder/part_numbers.h"
-#include "decoder/text_scan.h"
-#include "shellcore/jobstate.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "names.h"
+#include "part_numbers.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -38,9 +38,9 @@ int BeginLineRule(DecodeContext& context, const char* line, Found& found, NameBu
         return RULE_STOP;
     }
     found.part = 1;
-    const int format = Job().fileFormat;
+    const int format = TheJob().fileFormat;
     if (IsMultiPartFormat(format)) {
-        found.total = Job().partCount;
+        found.total = TheJob().partCount;
         return format;
     }
     found.total = 1;
@@ -82,7 +82,7 @@ int ArchiveNameRule(char* line, Found& found, NameBuffer& name) {
         return RULE_PASS;
     }
     found.part = static_cast<int16_t>(number);
-    found.total = Job().partCount;
+    found.total = TheJob().partCount;
     return codec::FORMAT_COMP_BINARIES;
 }
 
@@ -165,7 +165,7 @@ int SectionRule(DecodeContext& context, const char* line, int16_t input, Found& 
             SkipTranslationTable(context, input);
         }
         found.part = part;
-        found.total = Job().partCount;
+        found.total = TheJob().partCount;
         return codec::FORMAT_QXZ;
     }
     return RULE_STOP;

@@ -1,5 +1,5 @@
 // The switch of the decode job's fast paths.
-#include "decoder/fast_paths.h"
+#include "decoder/decoder.h"
 
 namespace decoder {
 namespace {

@@ -8,7 +8,7 @@
 // nibble's top bit as well); one character per alphabet may differ from its
 // neighbours by a fixed amount more. The tables are made from the decode
 // tables of the codec at compile time, so they cannot drift from them.
-#include "decoder/group_coding.h"
+#include "group_coding.h"
 
 #include <array>
 #include <cstring>

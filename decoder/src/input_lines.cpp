@@ -1,11 +1,11 @@
 // Lines read beyond the main loop's line.
-#include "decoder/input_lines.h"
+#include "input_lines.h"
 
 #include "codec/checksums.h"
-#include "decoder/text_scan.h"
+#include "text_scan.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 

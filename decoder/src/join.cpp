@@ -1,6 +1,8 @@
 // Putting parts together in part order: decoded part files into the output
 // file, or a set of input files into one input.
-#include "decoder/join.h"
+#include "join.h"
+
+#include "decoder/decoder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,11 +10,9 @@
 #include "codec/file_formats.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace decoder {
 namespace {
@@ -21,21 +21,6 @@ constexpr UINT ERROR_BOX = MB_ICONHAND;
 constexpr int APPEND_BLOCK = 256;
 // The text of the missing parts stays within this length.
 constexpr int MISSING_TEXT_LIMIT = 510;
-// The main window's Cancel button.
-constexpr int MAIN_CANCEL_BUTTON = 200;
-
-// Shows the Cancel button of the main window while the join runs.
-void ShowCancelButton() {
-    HWND main = Program().mainWindow;
-    if (main == nullptr) {
-        return;
-    }
-    if (HWND cancel = GetDlgItem(main, MAIN_CANCEL_BUTTON)) {
-        ShowWindow(cancel, SW_SHOW);
-        EnableWindow(cancel, TRUE);
-    }
-}
-
 // Lists the parts among 1 to `total` that no record holds; true when there
 // are any (the message is shown).
 bool ReportMissingParts(HWND owner, int total) {
@@ -74,28 +59,28 @@ PartRecord* FindPart(int k, int total) {
 
 }  // namespace
 
-int16_t JoinParts(HWND owner, int total, bool interactive, int mode) {
-    JobState& job = Job();
+JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
+    JobState& job = TheJob();
     job.cancelRequested = false;
     ShowCancelButton();
     if (total <= 0) {
         ShowMessage(owner, ERROR_BOX,
                     "Number of Parts Could Not be Determined;\r\nSomething is Missing.");
-        return -2;
+        return JobResult::FailedShown;
     }
     if (total > MAX_PARTS) {
         total = MAX_PARTS;
     }
     if (ReportMissingParts(owner, total)) {
-        return -2;
+        return JobResult::FailedShown;
     }
     if (mode == JOIN_DECODED_PARTS && job.fileFormat == codec::FORMAT_SINGLE_FILE) {
-        return 0;
+        return JobResult::Done;
     }
     BeginWaitCursor();
     ReportProgress(0);
     int out = -1;
-    auto fail = [&](int16_t result) {
+    auto fail = [&](JobResult result) {
         if (out >= 0) {
             KVCLOSE(static_cast<int16_t>(out));
             RemoveFile(job.outputPath);
@@ -107,12 +92,13 @@ int16_t JoinParts(HWND owner, int total, bool interactive, int mode) {
         PartRecord* record = FindPart(k, total);
         if (record == nullptr) {
             ShowMessage(owner, ERROR_BOX, "Somehow Missing Part %d in Join Operation.", k);
-            return fail(-2);
+            return fail(JobResult::FailedShown);
         }
         if (k == 1) {
             out = MakeOutFile(owner, job.outputPath, codec::Operation::Decode, interactive);
             if (out < 0) {
-                const int16_t result = static_cast<int16_t>(out);
+                const JobResult result =
+                    out == OUTFILE_CANCELLED ? JobResult::Declined : JobResult::FailedShown;
                 out = -1;
                 return fail(result);
             }
@@ -131,7 +117,7 @@ int16_t JoinParts(HWND owner, int total, bool interactive, int mode) {
             if (!job.cancelRequested) {
                 ShowMessage(owner, ERROR_BOX, "Join Error for Part %d.", k);
             }
-            return fail(job.cancelRequested ? 1 : -2);
+            return fail(job.cancelRequested ? JobResult::Cancelled : JobResult::FailedShown);
         }
         if (mode == JOIN_INPUT_FILES) {
             KVPUTS(static_cast<int16_t>(out), EndOfLine());
@@ -148,10 +134,10 @@ int16_t JoinParts(HWND owner, int total, bool interactive, int mode) {
         ShowMessage(owner, ERROR_BOX, "Can't Write to %s.", job.outputPath);
         RemoveFile(job.outputPath);
         EndWaitCursor();
-        return -2;
+        return JobResult::FailedShown;
     }
     EndWaitCursor();
-    return 0;
+    return JobResult::Done;
 }
 
 int AppendFile(HWND owner, const char* path, int16_t out) {
@@ -171,7 +157,7 @@ int AppendFile(HWND owner, const char* path, int16_t out) {
             return 1;
         }
         ProcessPendingMessages(4);
-        if (Job().cancelRequested) {
+        if (TheJob().cancelRequested) {
             KVCLOSE(in);
             return 1;
         }

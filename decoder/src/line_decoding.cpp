@@ -8,7 +8,7 @@
 // leaves the sums exactly as the character rules would. The first group that
 // holds anything else (an invalid character, a pad, the end of a short line)
 // and everything behind it take the character rules.
-#include "decoder/line_decoding.h"
+#include "line_decoding.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +16,9 @@
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
-#include "decoder/sum_runs.h"
-#include "decoder/text_scan.h"
-#include "shellcore/jobstate.h"
+#include "sum_runs.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

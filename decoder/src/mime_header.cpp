@@ -2,10 +2,10 @@
 // it up to the blank line that ends them. A part in BASE64 transfer encoding
 // is a single file in MIME base64.
 #include "codec/file_formats.h"
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/names.h"
-#include "decoder/text_scan.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "names.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {

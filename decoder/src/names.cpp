@@ -1,9 +1,9 @@
 // File names taken from the input.
-#include "decoder/names.h"
+#include "names.h"
 
 #include <cstring>
 
-#include "decoder/text_scan.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {

@@ -1,13 +1,12 @@
 // Part numbers in headers and trailers.
-#include "decoder/part_numbers.h"
+#include "part_numbers.h"
 
 #include <string_view>
 
-#include "decoder/text_scan.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
+#include "decode_context.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {
@@ -28,7 +27,7 @@ bool PartInRange(int32_t n) {
     if (n >= 1 && n <= MAX_PARTS) {
         return true;
     }
-    ShowMessage(Program().mainWindow, MB_ICONHAND, "Part %d Must be Between 1 and %d.",
+    ShowMessage(TheDecodeContext().owner, MB_ICONHAND, "Part %d Must be Between 1 and %d.",
                 static_cast<int>(n), MAX_PARTS);
     return false;
 }

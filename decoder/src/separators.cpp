@@ -1,9 +1,9 @@
 // The separator line between a posting's header and its data.
 #include "codec/file_formats.h"
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/text_scan.h"
-#include "shellcore/jobstate.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -17,7 +17,7 @@ bool IsGeneralSeparator(const char* line) {
 }  // namespace
 
 bool IsSeparator(DecodeContext& context, LineBuffer& line, int16_t input) {
-    switch (Job().fileFormat) {
+    switch (TheJob().fileFormat) {
         case codec::FORMAT_SINGLE_FILE:
         case codec::FORMAT_SIMTEL:
         case codec::FORMAT_SHAR:

@@ -4,13 +4,13 @@
 // sum with every character of the line in order and one LF for its line end,
 // and the file sum with every byte stored in order; so once the line is known
 // to be sound, both sums are runs over the line and over the bytes.
-#include "decoder/sound_lines.h"
+#include "sound_lines.h"
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
-#include "decoder/sum_runs.h"
-#include "decoder/text_scan.h"
-#include "shellcore/jobstate.h"
+#include "sum_runs.h"
+#include "text_scan.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

@@ -6,7 +6,7 @@
 // register after four bytes is the register times x^32 plus the bytes placed
 // below it, modulo the CRC polynomial, and each part of that sum is one
 // table lookup.
-#include "decoder/sum_runs.h"
+#include "sum_runs.h"
 
 #include <array>
 

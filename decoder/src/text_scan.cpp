@@ -1,5 +1,5 @@
 // Scanners over the text of one line.
-#include "decoder/text_scan.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {

@@ -1,6 +1,6 @@
 // The lines that end the data of a part: end lines, blank lines, checksum
 // lines and the trailers of every format.
-#include "decoder/data_end.h"
+#include "data_end.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "codec/file_formats.h"
 #include "codec/line_coding.h"
-#include "decoder/input_lines.h"
+#include "input_lines.h"
 #include "decoder_test_support.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -45,7 +45,7 @@ TEST_P(CheckDataEndTest, Classifies) {
     const EndCase& c = GetParam();
     SetFormat(c.format);
     SetMethod(c.method);
-    Job().partCount = COUNT;
+    TheJob().partCount = COUNT;
     InputFile input(c.following);
     LineBuffer line;
     Fill(line, c.line);
@@ -156,7 +156,7 @@ TEST_F(DecoderTest, EndLineOfAFormatWithoutTotalsSetsThePartCount) {
     for (int format : {codec::FORMAT_COMP_BINARIES, codec::FORMAT_QXZ}) {
         SetFormat(format);
         SetMethod(CodeMethod::UU);
-        Job().partCount = 0;
+        TheJob().partCount = 0;
         InputFile input("");
         LineBuffer line;
         Fill(line, "end\n");
@@ -164,7 +164,7 @@ TEST_F(DecoderTest, EndLineOfAFormatWithoutTotalsSetsThePartCount) {
         int16_t trailerTotal = 0;
         ASSERT_EQ(CheckDataEnd(context, line, 3, trailerPart, trailerTotal, input.handle()),
                   END_OF_DATA);
-        EXPECT_EQ(Job().partCount, 3);
+        EXPECT_EQ(TheJob().partCount, 3);
         EXPECT_EQ(trailerPart, 3);
         EXPECT_EQ(trailerTotal, 3);
     }
@@ -173,7 +173,7 @@ TEST_F(DecoderTest, EndLineOfAFormatWithoutTotalsSetsThePartCount) {
 TEST_F(DecoderTest, TressilEndLineLeavesTheNextLineThatIsNotBlank) {
     SetFormat(codec::FORMAT_TRESSIL);
     SetMethod(CodeMethod::XX);
-    Job().partCount = 2;
+    TheJob().partCount = 2;
     InputFile input("\r\n \r\nsum -r/size 1/2 entire input file\r\n");
     LineBuffer line;
     Fill(line, "end\r");

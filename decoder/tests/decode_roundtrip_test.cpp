@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/checksum_report.h"
-#include "decoder/join.h"
+#include "decoder/decoder.h"
+#include "join.h"
 #include "job_test_support.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 
@@ -118,9 +118,10 @@ TEST_P(MultiPartRoundTrip, PartsInSeveralInputsJoinedFirst) {
         record.part = static_cast<int16_t>(k + 1);
         SetText(record.path, File(parts[k]).c_str());
     }
-    SetText(Job().outputPath, "joined.txt");
-    Job().fileFormat = codec::FORMAT_DECODE_MULTIPLE;
-    ASSERT_EQ(JoinParts(nullptr, static_cast<int>(parts.size()), false, JOIN_INPUT_FILES), 0);
+    SetText(TheJob().outputPath, "joined.txt");
+    TheJob().fileFormat = codec::FORMAT_DECODE_MULTIPLE;
+    ASSERT_EQ(JoinParts(nullptr, static_cast<int>(parts.size()), false, JOIN_INPUT_FILES),
+              JobResult::Done);
     std::vector<std::string> postings = parts;
     postings.push_back("joined.txt");
     ExpectDecoded("joined.txt", bytes, postings);

@@ -4,8 +4,8 @@
 
 #include "kavril3.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace decoder_test {
 
@@ -39,21 +39,20 @@ DecoderTest::DecoderTest() {
     ResetJobState();
     ResetSettings();
     ClearPartTable();
-    recorder_ = std::make_unique<platform::automation::ScopedMessageBoxHandler>(
-        [this](const platform::automation::MessageBoxRequest& request) {
-            messages.push_back(request.text);
-            return 0;
-        });
+    seam.answerMessage = [this](const jobtest::SeamMessage& message) {
+        messages.push_back(message.text);
+        return 0;
+    };
 }
 
 DecoderTest::~DecoderTest() = default;
 
 void DecoderTest::SetFormat(int format) {
-    Job().fileFormat = static_cast<int16_t>(format);
+    TheJob().fileFormat = static_cast<int16_t>(format);
 }
 
 void DecoderTest::SetMethod(codec::CodeMethod method) {
-    Job().codeMethod = method;
+    TheJob().codeMethod = method;
 }
 
 }  // namespace decoder_test

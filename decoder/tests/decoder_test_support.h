@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "codec/methods.h"
-#include "decoder/context.h"
-#include "platform/automation.h"
+#include "decode_context.h"
+#include "seam_recorder.h"
 #include "testsupport/files.h"
 
 namespace decoder_test {
@@ -43,21 +43,20 @@ class InputFile {
 void Fill(decoder::LineBuffer& line, const std::string& text);
 
 // Every test starts from the job state, part table, settings and decode
-// context of a new run, and records the message boxes it causes (answered
-// with their default button).
+// context of a new run, and records what it tells the person (a message box
+// takes its default button, a question its default answer).
 class DecoderTest : public ::testing::Test {
   protected:
     DecoderTest();
     ~DecoderTest() override;
 
     decoder::DecodeContext context;
+    // The texts of the messages, in order.
     std::vector<std::string> messages;
+    jobtest::SeamRecorder seam;
 
     void SetFormat(int format);
     void SetMethod(codec::CodeMethod method);
-
-  private:
-    std::unique_ptr<platform::automation::ScopedMessageBoxHandler> recorder_;
 };
 
 }  // namespace decoder_test

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "codec/file_formats.h"
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/names.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "names.h"
 #include "decoder_test_support.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -39,7 +39,7 @@ class DetectHeaderTest : public DecoderTest, public ::testing::WithParamInterfac
 TEST_P(DetectHeaderTest, FindsFormatPartsAndName) {
     const HeaderCase& c = GetParam();
     SetFormat(c.formatInForce);
-    Job().partCount = c.partCount;
+    TheJob().partCount = c.partCount;
     InputFile input(c.following);
     LineBuffer line;
     Fill(line, c.line);
@@ -237,7 +237,7 @@ TEST_F(DecoderTest, BinHexNoticeChoosesTheMethod) {
     int16_t part = 0;
     int16_t total = 0;
     ASSERT_EQ(DetectHeader(context, line, input.handle(), part, total, name), 3);
-    EXPECT_EQ(Job().codeMethod, codec::CodeMethod::BinHex);
+    EXPECT_EQ(TheJob().codeMethod, codec::CodeMethod::BinHex);
 }
 
 // The lines that a rule reads ahead count in lineNumber; the line it puts back

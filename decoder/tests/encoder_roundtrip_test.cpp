@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/data_end.h"
-#include "decoder/headers.h"
-#include "decoder/line_decoding.h"
-#include "decoder/names.h"
-#include "decoder/text_scan.h"
+#include "data_end.h"
+#include "headers.h"
+#include "line_decoding.h"
+#include "names.h"
+#include "text_scan.h"
 #include "decoder_test_support.h"
 #include "encoder/encoder.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "testsupport/files.h"
 
 namespace decoder {
@@ -80,12 +80,12 @@ void Encode(const EncodeSetup& s, const std::string& input) {
     settings.encodecrlf = s.crlf ? EOL_CRLF : EOL_LF;
     settings.encodechecksum = s.checksum ? 1 : 0;
     settings.encodeoutputsize = s.limit;
-    Job().operation = codec::Operation::Encode;
+    TheJob().operation = codec::Operation::Encode;
     WriteFile(INPUT_NAME, input);
     const int16_t handle = KVLOPEN(INPUT_NAME, OF_READ, 0);
     ASSERT_GE(handle, 0);
-    SetText(Job().inputPath, INPUT_NAME);
-    ASSERT_EQ(encoder::EncodeJob(nullptr, handle, 0), 0) << Describe(s);
+    SetText(TheJob().inputPath, INPUT_NAME);
+    ASSERT_EQ(encoder::EncodeJob(nullptr, handle, 0), JobResult::Done) << Describe(s);
 }
 
 bool HasSeparator(int format) {
@@ -190,8 +190,8 @@ class Walk {
     }
 
     void Header(LineBuffer& line, int16_t input) {
-        Job().fileFormat = 0;
-        Job().partCount = 0;
+        TheJob().fileFormat = 0;
+        TheJob().partCount = 0;
         const int16_t before = static_cast<int16_t>(CurrentPartNumber());
         NameBuffer name;
         int16_t part = 0;
@@ -208,18 +208,18 @@ class Walk {
         const bool noTotal = format == codec::FORMAT_COMP_BINARIES || format == codec::FORMAT_QXZ;
         EXPECT_EQ(total, noTotal ? 0 : parts_) << Where();
         if (s_.method == CodeMethod::BinHex) {
-            EXPECT_EQ(Job().codeMethod, CodeMethod::BinHex);
+            EXPECT_EQ(TheJob().codeMethod, CodeMethod::BinHex);
             phase_ = Phase::After;  // the stream itself is not read line by line
             return;
         }
         if (s_.method == CodeMethod::MIME) {
-            EXPECT_EQ(Job().codeMethod, CodeMethod::MIME);
+            EXPECT_EQ(TheJob().codeMethod, CodeMethod::MIME);
             EXPECT_STREQ(name, INPUT_NAME);
             phase_ = Phase::StartOfData;
             return;
         }
-        Job().fileFormat = static_cast<int16_t>(format);
-        Job().partCount = noTotal ? 0 : parts_;
+        TheJob().fileFormat = static_cast<int16_t>(format);
+        TheJob().partCount = noTotal ? 0 : parts_;
         if (format == codec::FORMAT_SINGLE_FILE) {
             // The begin line was the header; it was stepped into record 1.
             EXPECT_EQ(before, 1);
@@ -253,9 +253,9 @@ class Walk {
         const EndKind kind = CheckDataEnd(context_, line, static_cast<int16_t>(seen_.part),
                                           trailerPart, trailerTotal, input);
         if (kind == DATA_LINE) {
-            if (Job().codeMethod == CodeMethod::Auto) {
+            if (TheJob().codeMethod == CodeMethod::Auto) {
                 EXPECT_TRUE(DetectLineMethod(line)) << Where() << ": " << line;
-                EXPECT_EQ(Job().codeMethod, s_.method) << Where();
+                EXPECT_EQ(TheJob().codeMethod, s_.method) << Where();
             }
             uint8_t out[DECODED_LINE_MAX];
             const int n = DecodeTextLine(context_, line, out, CurrentPart(), false);
@@ -276,7 +276,7 @@ class Walk {
             NameBuffer name;
             int16_t part = 0;
             int16_t total = 0;
-            Job().fileFormat = 0;
+            TheJob().fileFormat = 0;
             EXPECT_EQ(DetectHeader(context_, line, input, part, total, name), 0)
                 << Where() << ": " << line;
             return;
@@ -388,7 +388,7 @@ TEST_P(EncoderRoundTrip, EveryLineIsRecognised) {
     if (HasFatalFailure()) {
         return;
     }
-    const int parts = Job().partCount;
+    const int parts = TheJob().partCount;
     const std::vector<std::string> files = FilesIn(directory.path());
     ASSERT_EQ(files.size(), static_cast<size_t>(parts)) << Describe(s);
 
@@ -398,7 +398,7 @@ TEST_P(EncoderRoundTrip, EveryLineIsRecognised) {
     ClearPartTable();
     std::map<int, PartSeen> seen;
     for (const std::string& file : files) {
-        Job().codeMethod = CodeMethod::Auto;
+        TheJob().codeMethod = CodeMethod::Auto;
         Walk walk(context, s, parts);
         const PartSeen part = walk.Run(file);
         if (HasFatalFailure()) {

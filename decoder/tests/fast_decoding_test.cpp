@@ -14,18 +14,18 @@
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
-#include "decoder/binhex.h"
-#include "decoder/fast_paths.h"
-#include "decoder/group_coding.h"
-#include "decoder/line_decoding.h"
-#include "decoder/progress.h"
-#include "decoder/sound_lines.h"
-#include "decoder/sum_runs.h"
+#include "binhex.h"
+#include "decoder/decoder.h"
+#include "group_coding.h"
+#include "line_decoding.h"
+#include "progress.h"
+#include "sound_lines.h"
+#include "sum_runs.h"
 #include "decoder_test_support.h"
 #include "kavril3.h"
 #include "platform/files.h"
 #include "postings.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "testsupport/files.h"
 
 namespace decoder {
@@ -351,7 +351,7 @@ int ReaderLength(const std::string& text) {
 }
 
 Left Slow(CodeMethod method, const std::string& text, bool force) {
-    Job().codeMethod = method;
+    TheJob().codeMethod = method;
     DecodeContext context;
     context.fileSumActual = START_FILE;
     PartRecord record;

@@ -1,6 +1,6 @@
 // Reading ahead, putting back, looking for the end and passing blank lines,
 // over inputs with every kind of line end.
-#include "decoder/input_lines.h"
+#include "input_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "codec/checksums.h"
 #include "decoder_test_support.h"
 #include "kavril3.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/binhex.h"
-#include "decoder/checksum_report.h"
-#include "decoder/decode_dialogs.h"
-#include "decoder/decode_job.h"
+#include "binhex.h"
+#include "decoder/decoder.h"
 #include "job_test_support.h"
-#include "platform/automation.h"
-#include "platform/user.h"
 #include "postings.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/questions.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 
@@ -39,7 +35,8 @@ using decoder_test::JobTest;
 using decoder_test::MimeFile;
 using decoder_test::SixBitData;
 using decoder_test::SixBitFile;
-namespace automation = platform::automation;
+using jobtest::Question;
+using jobtest::SeamQuestion;
 
 // --- Inputs written the slow, obvious way ---------------------------------
 
@@ -75,72 +72,16 @@ class JobEdges : public JobTest {
     std::string ErrorText() const { return TheDecodeContext().errorText; }
 };
 
-// A main window as the shell's: a status line (child 201) whose texts are
-// kept, and the progress reports it receives. `onProgress` may act on them.
-std::vector<std::string> statusTexts;
-std::vector<int> progressReports;
-std::function<void(int)> onProgress;
-
-LRESULT StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETTEXT && lParam != 0) {
-        statusTexts.emplace_back(reinterpret_cast<const char*>(lParam));
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
-LRESULT MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PROGRESS) {
-        progressReports.push_back(static_cast<int>(wParam));
-        if (onProgress) {
-            onProgress(static_cast<int>(wParam));
+// The searching texts of the status line: "Looking for ... Header in ...".
+std::vector<std::string> Searches(const std::vector<std::string>& statuses) {
+    std::vector<std::string> found;
+    for (const std::string& text : statuses) {
+        if (text.rfind("Looking for ", 0) == 0 && text.find(" Header in ") != std::string::npos) {
+            found.push_back(text);
         }
-        return 1;
     }
-    return DefWindowProc(window, message, wParam, lParam);
+    return found;
 }
-
-class MainWindow {
-  public:
-    MainWindow() {
-        static const bool registered = [] {
-            WNDCLASS mainClass{};
-            mainClass.lpfnWndProc = MainProc;
-            mainClass.lpszClassName = "DecoderTestMain";
-            WNDCLASS statusClass{};
-            statusClass.lpfnWndProc = StatusProc;
-            statusClass.lpszClassName = "DecoderTestStatus";
-            return RegisterClass(&mainClass) != 0 && RegisterClass(&statusClass) != 0;
-        }();
-        EXPECT_TRUE(registered);
-        statusTexts.clear();
-        progressReports.clear();
-        onProgress = nullptr;
-        main_ = CreateWindow("DecoderTestMain", "Tressil", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                             nullptr, nullptr, nullptr, nullptr);
-        CreateWindow("DecoderTestStatus", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, main_,
-                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_STATUSLINE)), nullptr,
-                     nullptr);
-        Program().mainWindow = main_;
-    }
-    ~MainWindow() {
-        Program().mainWindow = nullptr;
-        onProgress = nullptr;
-        DestroyWindow(main_);
-    }
-    std::vector<std::string> Searches() const {
-        std::vector<std::string> found;
-        for (const std::string& text : statusTexts) {
-            if (text.rfind("Looking for ", 0) == 0 &&
-                text.find(" Header in ") != std::string::npos) {
-                found.push_back(text);
-            }
-        }
-        return found;
-    }
-
-  private:
-    HWND main_ = nullptr;
-};
 
 // --- Several files, several parts ------------------------------------------------
 
@@ -152,7 +93,7 @@ TEST_F(JobEdges, TwoUuFilesInOneInputGiveTwoOutputs) {
         0);
     EXPECT_EQ(Read("a.bin"), a);
     EXPECT_EQ(Read("b.bin"), b);
-    EXPECT_STREQ(Job().outputPath, "b.bin");  // the report names the last output
+    EXPECT_STREQ(TheJob().outputPath, "b.bin");  // the report names the last output
     EXPECT_EQ((std::vector<std::string>{"a.bin", "b.bin", "in.txt"}), Files());
 }
 
@@ -189,7 +130,7 @@ TEST_F(JobEdges, AltBinariesPartOneOfOneDecodesAsSingleFile) {
     const std::string bytes = testsupport::RandomBytes(900, 8);
     ASSERT_EQ(DecodeText("in.txt", "Subject: x.zip (1/1)\n\n" + UuFile("x.zip", bytes)), 0);
     EXPECT_EQ(Read("x.zip"), bytes);
-    EXPECT_EQ(Job().fileFormat, codec::FORMAT_SINGLE_FILE);
+    EXPECT_EQ(TheJob().fileFormat, codec::FORMAT_SINGLE_FILE);
 }
 
 // Part k of n in the SimTel style.
@@ -329,8 +270,8 @@ TEST_F(JobEdges, UuWithoutEndLineEndsApparently) {
     const std::string bytes = testsupport::RandomBytes(1000, 10);
     ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + Uu(bytes)), 0);
     EXPECT_EQ(Read("x.bin"), bytes);
-    EXPECT_TRUE(Job().apparently);
-    EXPECT_STREQ(Job().resultNote, "\r\n\r\nMissing 'end' statement.");
+    EXPECT_TRUE(TheJob().apparently);
+    EXPECT_STREQ(TheJob().resultNote, "\r\n\r\nMissing 'end' statement.");
 }
 
 TEST_F(JobEdges, AnEndLineThatEndsTheInputWithoutItsLineEndEndsTheData) {
@@ -339,7 +280,7 @@ TEST_F(JobEdges, AnEndLineThatEndsTheInputWithoutItsLineEndEndsTheData) {
     text.pop_back();
     ASSERT_EQ(DecodeText("in.txt", text), 0);
     EXPECT_EQ(Read("x.bin"), bytes);
-    EXPECT_FALSE(Job().apparently);
+    EXPECT_FALSE(TheJob().apparently);
 }
 
 TEST_F(JobEdges, UuWithoutBeginAndEnd) {
@@ -350,14 +291,8 @@ TEST_F(JobEdges, UuWithoutBeginAndEnd) {
     EXPECT_EQ(ErrorText(), "Missing 'begin' and 'end' Statements in in.uue.");
     // Found from the data: no header at all.
     TheSettings().decodemethod = METHOD_BY_DATA;
-    std::vector<std::string> reasons;
-    automation::ScopedDialogHandler answer([&](HWND dialog) {
-        char text[512];
-        GetDlgItemText(dialog, IDC_RETRY_REASON, text, sizeof text);
-        reasons.push_back(text);
-        automation::ClickButton(dialog, IDCANCEL);
-    });
     ASSERT_EQ(DecodeText("in.txt", data, true), -2);
+    const std::vector<std::string> reasons = seam.QuestionTexts(Question::RetryFormat);
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_EQ(reasons[0],
               "Unable to Determine File Format for in.txt.\r\nCannot Find Any Encoding "
@@ -367,14 +302,8 @@ TEST_F(JobEdges, UuWithoutBeginAndEnd) {
 
 TEST_F(JobEdges, FixedMethodWithoutBeginAndEndNamesBoth) {
     TheSettings().decodemethod = METHOD_UU;
-    std::vector<std::string> reasons;
-    automation::ScopedDialogHandler answer([&](HWND dialog) {
-        char text[512];
-        GetDlgItemText(dialog, IDC_RETRY_REASON, text, sizeof text);
-        reasons.push_back(text);
-        automation::ClickButton(dialog, IDCANCEL);
-    });
     ASSERT_EQ(DecodeText("in.uue", Uu("abc"), true), -2);
+    const std::vector<std::string> reasons = seam.QuestionTexts(Question::RetryFormat);
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_EQ(reasons[0], "Missing 'begin' and 'end' Statements in in.uue.");
 }
@@ -397,7 +326,7 @@ TEST_F(JobEdges, LinesOfCharactersCommonToUuAndXxDecode) {
     const std::string bytes = testsupport::RandomBytes(200, 12);
     ASSERT_EQ(DecodeText("gap.txt", "begin 644 gap.bin\n\n" + Uu(bytes) + "end\n"), 0);
     EXPECT_EQ(Read("gap.bin"), bytes);
-    EXPECT_FALSE(Job().apparently);
+    EXPECT_FALSE(TheJob().apparently);
 }
 
 TEST_F(JobEdges, ATrailerThatEndsTheInputIsNoHeader) {
@@ -425,7 +354,7 @@ TEST_F(JobEdges, ABlankLineEndingMimeDataInATressilPostingEnds) {
               0);
     // No begin line named the file: it takes the name of a name not known.
     // The data goes on after the blank line, up to the trailer.
-    EXPECT_EQ(Read(Job().outputPath).substr(0, 3), "abc");
+    EXPECT_EQ(Read(TheJob().outputPath).substr(0, 3), "abc");
 }
 
 TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
@@ -433,14 +362,14 @@ TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
     const std::string text = UuFile("in.txt", bytes);
     ASSERT_EQ(DecodeText("in.txt", text), 0);
     EXPECT_EQ(Read("in.txt"), text);
-    EXPECT_NE(std::string(Job().outputPath), "in.txt");
-    EXPECT_EQ(Read(Job().outputPath), bytes);
+    EXPECT_NE(std::string(TheJob().outputPath), "in.txt");
+    EXPECT_EQ(Read(TheJob().outputPath), bytes);
     // Parts joined into a file of the input's name.
     const std::vector<std::string> p = UuParts("post.txt", bytes, 2);
     const std::string post = SimTelPart(1, 2, p[0]) + SimTelPart(2, 2, p[1]);
     ASSERT_EQ(DecodeText("post.txt", post), 0);
     EXPECT_EQ(Read("post.txt"), post);
-    EXPECT_EQ(Read(Job().outputPath), bytes);
+    EXPECT_EQ(Read(TheJob().outputPath), bytes);
 }
 
 TEST_F(JobEdges, NamesFromTheInputNeverLeaveTheCurrentDirectory) {
@@ -492,13 +421,11 @@ TEST_P(DecodeErrorAnswers, ActAsChosen) {
     data[starts[4] + 9] = 'a';
     int shown = 0;
     std::string problem;
-    automation::ScopedDialogHandler answer([&](HWND dialog) {
+    seam.answerQuestion = [&](const SeamQuestion& question) {
         ++shown;
-        char text[1024];
-        GetDlgItemText(dialog, IDC_LINE_PROBLEM, text, sizeof text);
-        problem = text;
-        automation::ClickButton(dialog, GetParam().button);
-    });
+        problem = question.text;
+        return GetParam().button;
+    };
     ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + data + "end\n", true), GetParam().result);
     const bool once = GetParam().button == IDC_DECODEALLLINES ||
                       GetParam().button == IDC_SKIPALLLINES || GetParam().button == IDC_ABORTDECODE;
@@ -512,8 +439,8 @@ TEST_P(DecodeErrorAnswers, ActAsChosen) {
         EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
         return;
     }
-    EXPECT_TRUE(Job().apparently);
-    EXPECT_STREQ(Job().resultNote, GetParam().note);
+    EXPECT_TRUE(TheJob().apparently);
+    EXPECT_STREQ(TheJob().resultNote, GetParam().note);
     EXPECT_EQ(Read("x.bin").size(), GetParam().bytes);
     EXPECT_EQ(Read("x.bin").substr(0, 90), bytes.substr(0, 90));
 }
@@ -536,18 +463,17 @@ TEST_F(JobEdges, NonInteractiveJobDecodesInvalidLinesAnyway) {
     data[5] = 'a';
     ASSERT_EQ(DecodeText("in.txt", "begin 644 x.bin\n" + data + "end\n"), 0);
     EXPECT_EQ(Read("x.bin").size(), 90u);
-    EXPECT_STREQ(Job().resultNote, "\r\n\r\nDecode attempted in spite of integrity errors.");
+    EXPECT_STREQ(TheJob().resultNote, "\r\n\r\nDecode attempted in spite of integrity errors.");
 }
 
 // --- Retries ----------------------------------------------------------------------
 
 TEST_F(JobEdges, TryAllFormatsRunsEachFormatOnceAndGivesUp) {
-    MainWindow main;
     int retryDialogs = 0;
-    automation::ScopedDialogHandler answer([&](HWND dialog) {
+    seam.answerQuestion = [&](const SeamQuestion&) {
         ++retryDialogs;
-        automation::ClickButton(dialog, IDC_TRYALLFORMATS);
-    });
+        return RETRY_TRY_ALL;
+    };
     ASSERT_EQ(DecodeText("in.txt", "Nothing encoded here.\n", true), -2);
     EXPECT_EQ(retryDialogs, 1);
     ASSERT_EQ(messages.size(), 1u);
@@ -561,7 +487,7 @@ TEST_F(JobEdges, TryAllFormatsRunsEachFormatOnceAndGivesUp) {
         expected.push_back(std::string("Looking for ") + codec::FormatName(format) +
                            " Header in in.txt ...");
     }
-    EXPECT_EQ(main.Searches(), expected);
+    EXPECT_EQ(Searches(seam.statuses), expected);
 }
 
 TEST_F(JobEdges, RetryWithAChosenFormatDecodes) {
@@ -571,12 +497,10 @@ TEST_F(JobEdges, RetryWithAChosenFormatDecodes) {
     TheSettings().decodetype = codec::FORMAT_SIMTEL;
     const std::string bytes = testsupport::RandomBytes(100, 17);
     int shown = 0;
-    automation::ScopedDialogHandler answer([&](HWND dialog) {
+    seam.answerQuestion = [&](const SeamQuestion&) {
         ++shown;
-        HWND list = GetDlgItem(dialog, IDC_RETRY_FORMATS);
-        SendMessage(list, CB_SETCURSEL, 0, 0);  // "Single File", the first row
-        automation::ClickButton(dialog, IDOK);
-    });
+        return int{codec::FORMAT_SINGLE_FILE};  // the first row of the list
+    };
     ASSERT_EQ(DecodeText("in.txt", UuFile("x.bin", bytes), true), 0);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(Read("x.bin"), bytes);
@@ -592,17 +516,16 @@ TEST_F(JobEdges, BinaryDataIsToldOrOfferedForEncoding) {
               "File pic.gif contains binary data and therefore cannot be decoded. Please "
               "double-check to ensure pic.gif has been encoded and was saved as simple text.");
     messages.clear();
-    Job().listMode = true;
-    std::string question;
-    automation::ScopedDialogHandler answer([&](HWND dialog) {
-        char text[512];
-        GetDlgItemText(dialog, IDC_WHICHCODE_QUESTION, text, sizeof text);
-        question = text;
-        automation::ClickButton(dialog, IDC_CHOOSEENCODE);
-    });
+    TheJob().listMode = true;
+    std::string asked;
+    seam.answerQuestion = [&](const SeamQuestion& question) {
+        asked = question.text;
+        return WHICHCODE_ENCODE;
+    };
     ASSERT_EQ(Decode("pic.gif", true), 2);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(question.substr(0, 40), "pic.gif apparently cannot be decoded.\r\nY");
+    // The question is about the input; its wording is the dialog's.
+    EXPECT_EQ(asked, "pic.gif");
 }
 
 // --- BinHex -------------------------------------------------------------------------
@@ -661,7 +584,6 @@ TEST_F(JobEdges, BinHexWithoutColonIsTold) {
 // --- Progress and cancel -------------------------------------------------------------
 
 TEST_F(JobEdges, ProgressOfALongInputStaysBetweenZeroAndAHundred) {
-    MainWindow main;
     // Past 21 MB, bytes read times 100 no longer fits 32 bits.
     const std::string line = "M" + std::string(60, '`') + "\n";
     std::string text = "begin 644 zeros.bin\n";
@@ -671,12 +593,13 @@ TEST_F(JobEdges, ProgressOfALongInputStaysBetweenZeroAndAHundred) {
     }
     text += "`\nend\n";
     ASSERT_EQ(DecodeText("in.txt", text), 0);
-    ASSERT_FALSE(progressReports.empty());
-    for (size_t i = 1; i < progressReports.size(); ++i) {
-        ASSERT_LE(progressReports[i - 1], progressReports[i]) << i;
+    const std::vector<int>& progress = seam.progress;
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 1; i < progress.size(); ++i) {
+        ASSERT_LE(progress[i - 1], progress[i]) << i;
     }
-    EXPECT_GE(progressReports.front(), 0);
-    EXPECT_EQ(progressReports.back(), 100);
+    EXPECT_GE(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
     EXPECT_EQ(Read("zeros.bin").size(), (text.size() - 20 - 6) / 62 * 45);
 }
 
@@ -685,10 +608,9 @@ TEST_F(JobEdges, CancelRemovesPartFilesAndTheOutput) {
     const std::string input =
         SimTelPart(1, 3, p[0]) + SimTelPart(2, 3, p[1]) + SimTelPart(3, 3, p[2]);
     for (const char* name : {"multi.txt", "single.txt"}) {
-        MainWindow main;
-        onProgress = [](int percent) {
+        seam.onProgress = [](int percent) {
             if (percent >= 60) {
-                Job().cancelRequested = true;
+                TheJob().cancelRequested = true;
             }
         };
         const std::string text = std::string(name) == "multi.txt"

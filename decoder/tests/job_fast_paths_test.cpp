@@ -21,20 +21,16 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/checksum_report.h"
-#include "decoder/context.h"
-#include "decoder/decode_dialogs.h"
-#include "decoder/fast_paths.h"
-#include "decoder/group_coding.h"
+#include "decoder/decoder.h"
+#include "decode_context.h"
+#include "group_coding.h"
 #include "job_test_support.h"
-#include "platform/automation.h"
 #include "platform/syscalls.h"
-#include "platform/user.h"
 #include "postings.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/questions.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "testsupport/random_bytes.h"
 
 namespace decoder {
@@ -54,7 +50,6 @@ using decoder_test::SixBitFile;
 using decoder_test::SumR;
 using decoder_test::WholeFileSumLine;
 using testsupport::RandomBytes;
-namespace automation = platform::automation;
 
 // --- Inputs written the plain way -------------------------------------------------
 
@@ -126,32 +121,6 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
     return out << "job " << s.job << "\ncompared " << s.compared << "\n";
 }
 
-// The main window as the shell's: a status line whose texts are kept, the
-// progress reports, and a list box for the checksum report.
-std::vector<std::string>* statusTexts = nullptr;
-std::vector<int>* progressReports = nullptr;
-std::function<void(int)> onProgress;
-
-LRESULT StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETTEXT && lParam != 0 && statusTexts != nullptr) {
-        statusTexts->emplace_back(reinterpret_cast<const char*>(lParam));
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
-LRESULT MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PROGRESS) {
-        if (progressReports != nullptr) {
-            progressReports->push_back(static_cast<int>(wParam));
-        }
-        if (onProgress) {
-            onProgress(static_cast<int>(wParam));
-        }
-        return 1;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 // How the dialogs are answered: the Decode Error dialog with `lineAnswer`,
 // the others with Cancel.
 struct Answers {
@@ -160,36 +129,10 @@ struct Answers {
 
 class FastPaths : public JobTest {
   protected:
-    FastPaths() {
-        static const bool registered = [] {
-            WNDCLASS mainClass{};
-            mainClass.lpfnWndProc = MainProc;
-            mainClass.lpszClassName = "FastPathsTestMain";
-            WNDCLASS statusClass{};
-            statusClass.lpfnWndProc = StatusProc;
-            statusClass.lpszClassName = "FastPathsTestStatus";
-            return RegisterClass(&mainClass) != 0 && RegisterClass(&statusClass) != 0;
-        }();
-        EXPECT_TRUE(registered);
-        main_ = CreateWindow("FastPathsTestMain", "Tressil", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                             nullptr, nullptr, nullptr, nullptr);
-        CreateWindow("FastPathsTestStatus", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, main_,
-                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_STATUSLINE)), nullptr,
-                     nullptr);
-        list_ =
-            CreateWindow("listbox", "", WS_CHILD, 0, 0, 200, 80, main_, nullptr, nullptr, nullptr);
-        Program().mainWindow = main_;
-    }
     ~FastPaths() override {
-        Program().mainWindow = nullptr;
-        onProgress = nullptr;
-        statusTexts = nullptr;
-        progressReports = nullptr;
-        DestroyWindow(main_);
         UseDecodeFastPaths(true);
         UseGroupCoder(BestGroupCoder());
     }
-
     // Runs the job on `text` as file `name`, with the fast paths on or off,
     // in an otherwise empty directory; answers all that can be seen.
     Seen Run(const std::string& name, const std::string& text, bool fast, bool interactive,
@@ -198,42 +141,32 @@ class FastPaths : public JobTest {
             std::remove(File(file).c_str());
         }
         Seen seen;
-        statusTexts = &seen.statuses;
-        progressReports = &seen.progress;
         messages.clear();
-        automation::ScopedDialogHandler handler([&](HWND dialog) {
-            char problem[2048] = "";
-            if (GetDlgItem(dialog, IDC_LINE_PROBLEM) != nullptr) {
-                GetDlgItemText(dialog, IDC_LINE_PROBLEM, problem, sizeof problem);
-                seen.dialogs.push_back(std::string("line: ") + problem);
-                automation::ClickButton(dialog, answers.lineAnswer);
-            } else {
-                GetDlgItemText(dialog, IDC_RETRY_REASON, problem, sizeof problem);
-                seen.dialogs.push_back(std::string("other: ") + problem);
-                automation::ClickButton(dialog, IDCANCEL);
+        seam.statuses.clear();
+        seam.progress.clear();
+        seam.answerQuestion = [&](const jobtest::SeamQuestion& question) {
+            if (question.kind == jobtest::Question::AboutLine) {
+                seen.dialogs.push_back("line: " + question.text);
+                return answers.lineAnswer;
             }
-        });
+            seen.dialogs.push_back("other: " + question.text);
+            return question.kind == jobtest::Question::RetryFormat ? RETRY_ABORT
+                                                                    : WHICHCODE_CANCEL;
+        };
         UseDecodeFastPaths(fast);
         seen.result = DecodeText(name, text, interactive);
         UseDecodeFastPaths(true);
-        statusTexts = nullptr;
-        progressReports = nullptr;
+        seen.statuses = seam.statuses;
+        seen.progress = seam.progress;
         seen.messages = messages;
         for (const std::string& file : Files()) {
             if (file != name) {
                 seen.files.emplace_back(file, Read(file));
             }
         }
-        SendMessage(list_, LB_RESETCONTENT, 0, 0);
-        const int errors = ListChecksumErrors(list_);
-        const int lines = static_cast<int>(SendMessage(list_, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < lines; ++i) {
-            char line[512] = "";
-            SendMessage(list_, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
-            seen.report.emplace_back(line);
-        }
-        EXPECT_EQ(errors, lines);
-        const JobState& job = Job();
+        const int errors = ListChecksumErrors(&seen.report);
+        EXPECT_EQ(errors, static_cast<int>(seen.report.size()));
+        const JobState& job = TheJob();
         std::ostringstream state;
         state << "output " << job.outputPath << ", note [" << job.resultNote << "], apparently "
               << job.apparently << ", parts " << job.partCount << ", format " << job.fileFormat
@@ -281,8 +214,6 @@ class FastPaths : public JobTest {
         return slow;
     }
 
-    HWND main_ = nullptr;
-    HWND list_ = nullptr;
 };
 
 // --- The encoder's postings ----------------------------------------------------------
@@ -451,9 +382,9 @@ TEST_F(FastPaths, ProgressOfEveryLineAndCancel) {
     }
     const std::string bytes = RandomBytes(60000, 40);
     for (int at : {1, 30, 99}) {
-        onProgress = [at](int percent) {
+        seam.onProgress = [at](int percent) {
             if (percent >= at) {
-                Job().cancelRequested = true;
+                TheJob().cancelRequested = true;
             }
         };
         for (const std::string& text :
@@ -464,7 +395,7 @@ TEST_F(FastPaths, ProgressOfEveryLineAndCancel) {
             }
         }
     }
-    onProgress = nullptr;
+    seam.onProgress = nullptr;
 }
 
 // --- BinHex -------------------------------------------------------------------------------
@@ -616,7 +547,7 @@ TEST_F(FastPaths, AFullDiskAtTheEndOfAnUnfinishedFileIsAFailure) {
             EXPECT_TRUE(message == "Can't Write to x.bin." ||
                         message.rfind("Tried to write ", 0) == 0)
                 << message;
-            EXPECT_FALSE(Job().apparently) << shortBy << " " << fast;
+            EXPECT_FALSE(TheJob().apparently) << shortBy << " " << fast;
         }
     }
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "codec/alphabets.h"
-#include "decoder/checksum_report.h"
+#include "decoder/decoder.h"
 #include "job_test_support.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "testsupport/run_shell.h"
@@ -35,7 +35,7 @@ class JobPeers : public JobTest {
         ASSERT_EQ(Decode(input), 0) << input;
         EXPECT_TRUE(Read(name) == bytes) << name;
         EXPECT_EQ(ListChecksumErrors(nullptr), 0);
-        EXPECT_FALSE(Job().apparently);
+        EXPECT_FALSE(TheJob().apparently);
     }
 };
 

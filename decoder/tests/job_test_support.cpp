@@ -6,12 +6,12 @@
 #include <cctype>
 
 #include "codec/file_formats.h"
-#include "decoder/decode_job.h"
+#include "decoder/decoder.h"
 #include "encoder/encoder.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace decoder_test {
 
@@ -83,12 +83,12 @@ std::vector<std::string> JobTest::Encode(const EncodeSetup& s, const std::string
     settings.encodeoutputsize = s.limit;
     ResetJobState();
     QueueClear();
-    Job().operation = codec::Operation::Encode;
+    TheJob().operation = codec::Operation::Encode;
     testsupport::WriteFile(File(name), bytes);
     const int16_t handle = KVLOPEN(name.c_str(), OF_READ, 0);
     EXPECT_GE(handle, 0);
-    SetText(Job().inputPath, name.c_str());
-    EXPECT_EQ(encoder::EncodeJob(nullptr, handle, 0), 0) << Describe(s);
+    SetText(TheJob().inputPath, name.c_str());
+    EXPECT_EQ(encoder::EncodeJob(nullptr, handle, 0), JobResult::Done) << Describe(s);
     encoder::EndEncodeBatch();
     unlink(File(name).c_str());
     std::vector<std::string> made;
@@ -103,20 +103,20 @@ std::vector<std::string> JobTest::Encode(const EncodeSetup& s, const std::string
 }
 
 int JobTest::Decode(const std::string& name, bool interactive) {
-    const bool listMode = Job().listMode;
-    const std::string override = Job().outputOverride;
+    const bool listMode = TheJob().listMode;
+    const std::string override = TheJob().outputOverride;
     ResetJobState();
-    Job().listMode = listMode;
-    SetText(Job().outputOverride, override.c_str());
-    Job().operation = codec::Operation::Decode;
-    SetText(Job().inputPath, name.c_str());
+    TheJob().listMode = listMode;
+    SetText(TheJob().outputOverride, override.c_str());
+    TheJob().operation = codec::Operation::Decode;
+    SetText(TheJob().inputPath, name.c_str());
     const int16_t method = TheSettings().decodemethod;
-    Job().codeMethod = method >= METHOD_UU && method <= METHOD_BINHEX
+    TheJob().codeMethod = method >= METHOD_UU && method <= METHOD_BINHEX
                            ? static_cast<codec::CodeMethod>(method - METHOD_BUTTON_OFFSET)
                            : codec::CodeMethod::Auto;
     const int16_t handle = KVLOPEN(name.c_str(), OF_READ, INPUT_MODE);
     EXPECT_GE(handle, 0) << name;
-    return decoder::DecodeJob(nullptr, handle, interactive);
+    return ResultCode(decoder::DecodeJob(nullptr, handle, interactive));
 }
 
 int JobTest::DecodeText(const std::string& name, const std::string& text, bool interactive) {

@@ -1,7 +1,7 @@
 // Decoding one data line: the examples, the length rule, forced decoding, the
 // sums it feeds, and a character-at-a-time reference that the decoder must
 // match on any line.
-#include "decoder/line_decoding.h"
+#include "line_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
 #include "codec/line_coding.h"
-#include "decoder/input_lines.h"
+#include "input_lines.h"
 #include "decoder_test_support.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -59,7 +59,7 @@ struct Start {
 };
 
 Outcome Decode(CodeMethod method, const std::string& text, bool force, Start start = {}) {
-    Job().codeMethod = method;
+    TheJob().codeMethod = method;
     DecodeContext context;
     context.fileSumActual = start.fileSum;
     PartRecord record;
@@ -576,17 +576,17 @@ TEST(IsSoundDataLine, IsWhatDecodingAcceptsWithoutForce) {
 
 TEST_F(DecoderTest, DetectLineMethodDecidesByTheFirstTellingCharacter) {
     EXPECT_TRUE(DetectLineMethod("M86)C\n"));  // ")" is UU only
-    EXPECT_EQ(Job().codeMethod, CodeMethod::UU);
+    EXPECT_EQ(TheJob().codeMethod, CodeMethod::UU);
     EXPECT_TRUE(DetectLineMethod("h0aB\n"));  // "a" is XX only
-    EXPECT_EQ(Job().codeMethod, CodeMethod::XX);
+    EXPECT_EQ(TheJob().codeMethod, CodeMethod::XX);
     EXPECT_TRUE(DetectLineMethod("M  \n"));  // a space is UU only
-    EXPECT_EQ(Job().codeMethod, CodeMethod::UU);
+    EXPECT_EQ(TheJob().codeMethod, CodeMethod::UU);
 
-    Job().codeMethod = CodeMethod::Auto;
+    TheJob().codeMethod = CodeMethod::Auto;
     EXPECT_FALSE(DetectLineMethod("-++\n"));      // valid in both up to the line end
     EXPECT_FALSE(DetectLineMethod("M0\xE9)\n"));  // 0xE9 is in neither
     EXPECT_FALSE(DetectLineMethod(""));
-    EXPECT_EQ(Job().codeMethod, CodeMethod::Auto);
+    EXPECT_EQ(TheJob().codeMethod, CodeMethod::Auto);
 }
 
 }  // namespace

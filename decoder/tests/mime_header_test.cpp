@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "decoder/headers.h"
+#include "headers.h"
 #include "decoder_test_support.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {
@@ -39,13 +39,13 @@ TEST_P(MimeHeaderTest, RecognisesBase64Parts) {
     int16_t total = -1;
     EXPECT_EQ(DetectHeader(context, line, input.handle(), part, total, name), c.format);
     if (c.format == 3) {
-        EXPECT_EQ(Job().codeMethod, codec::CodeMethod::MIME);
+        EXPECT_EQ(TheJob().codeMethod, codec::CodeMethod::MIME);
         EXPECT_EQ(part, 1);
         EXPECT_EQ(total, 1);
         EXPECT_TRUE(context.nameFromHeader);
         EXPECT_STREQ(name, c.name);
     } else {
-        EXPECT_EQ(Job().codeMethod, codec::CodeMethod::Auto);
+        EXPECT_EQ(TheJob().codeMethod, codec::CodeMethod::Auto);
         EXPECT_FALSE(context.nameFromHeader);
     }
     EXPECT_EQ(input.NextLine(), c.nextLine);

@@ -1,5 +1,5 @@
 // File names from the input: copied, found after "name=", and made safe.
-#include "decoder/names.h"
+#include "names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Part numbers in headers and trailers, and the message for numbers outside
 // 1 to 99.
-#include "decoder/part_numbers.h"
+#include "part_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "codec/file_formats.h"
-#include "decoder/data_end.h"
-#include "decoder/headers.h"
-#include "decoder/line_decoding.h"
-#include "decoder/names.h"
-#include "decoder/text_scan.h"
+#include "data_end.h"
+#include "headers.h"
+#include "line_decoding.h"
+#include "names.h"
+#include "text_scan.h"
 #include "decoder_test_support.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "testsupport/run_shell.h"
@@ -60,7 +60,7 @@ Found ReadSingleFile(DecodeContext& context, const std::string& path, int fileFo
     EXPECT_GE(input, 0) << path;
     LineBuffer line;
     bool inData = false;
-    Job().fileFormat = static_cast<int16_t>(fileFormat);
+    TheJob().fileFormat = static_cast<int16_t>(fileFormat);
     while (KVGETS(input, line, LINE_BUFFER_SIZE) > 0 && !found.ended) {
         if (!inData) {
             NameBuffer name;
@@ -69,15 +69,15 @@ Found ReadSingleFile(DecodeContext& context, const std::string& path, int fileFo
             found.format = DetectHeader(context, line, input, part, total, name);
             if (found.format != 0) {
                 found.name = name;
-                Job().fileFormat = static_cast<int16_t>(found.format);
+                TheJob().fileFormat = static_cast<int16_t>(found.format);
                 inData = true;
-                if (Job().codeMethod == CodeMethod::BinHex) {
+                if (TheJob().codeMethod == CodeMethod::BinHex) {
                     break;  // the BinHex stream is not read line by line
                 }
             }
             continue;
         }
-        if (Job().codeMethod == CodeMethod::MIME && IsBlankLine(line) && found.bytes.empty()) {
+        if (TheJob().codeMethod == CodeMethod::MIME && IsBlankLine(line) && found.bytes.empty()) {
             continue;  // blank lines before the body
         }
         int16_t trailerPart = 0;
@@ -87,7 +87,7 @@ Found ReadSingleFile(DecodeContext& context, const std::string& path, int fileFo
             found.ended = kind == END_OF_DATA;
             break;
         }
-        if (Job().codeMethod == CodeMethod::Auto) {
+        if (TheJob().codeMethod == CodeMethod::Auto) {
             EXPECT_TRUE(DetectLineMethod(line)) << line;
         }
         uint8_t out[DECODED_LINE_MAX];
@@ -170,7 +170,7 @@ TEST_F(Peers, MpackMail) {
         DecodeContext fresh;
         const Found found = ReadSingleFile(fresh, In("mail.txt"));
         EXPECT_EQ(found.format, codec::FORMAT_SINGLE_FILE);
-        EXPECT_EQ(Job().codeMethod, CodeMethod::MIME);
+        EXPECT_EQ(TheJob().codeMethod, CodeMethod::MIME);
         EXPECT_EQ(found.name, "photo.jpg");
         EXPECT_TRUE(found.ended);
         EXPECT_TRUE(found.bytes == data) << size;
@@ -199,7 +199,7 @@ TEST_F(Peers, MacutilsBinhexNotice) {
     DecodeContext fresh;
     const Found found = ReadSingleFile(fresh, In("note.hqx"));
     EXPECT_EQ(found.format, codec::FORMAT_SINGLE_FILE);
-    EXPECT_EQ(Job().codeMethod, CodeMethod::BinHex);
+    EXPECT_EQ(TheJob().codeMethod, CodeMethod::BinHex);
 }
 
 }  // namespace

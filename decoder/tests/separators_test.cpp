@@ -5,11 +5,11 @@
 
 #include "codec/checksums.h"
 #include "codec/file_formats.h"
-#include "decoder/headers.h"
-#include "decoder/input_lines.h"
-#include "decoder/names.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "names.h"
 #include "decoder_test_support.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

@@ -1,5 +1,5 @@
 // Blanks, words, keywords and numbers in a line.
-#include "decoder/text_scan.h"
+#include "text_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "codec/alphabets.h"
-#include "encoder/mime_binhex.h"
+#include "mime_binhex.h"
 #include "put_text.h"
 
 namespace encoder {

@@ -14,17 +14,16 @@
 #include <limits>
 
 #include "codec/line_coding.h"
-#include "encoder/context.h"
+#include "encode_context.h"
 #include "encoder/encoder.h"
-#include "encoder/mime_binhex.h"
-#include "encoder/part_plan.h"
-#include "encoder/templates.h"
+#include "mime_binhex.h"
+#include "part_plan.h"
+#include "templates.h"
 #include "kavril3.h"
 #include "line_batch.h"
-#include "platform/user.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace encoder {
 namespace {
@@ -52,7 +51,7 @@ struct JobBuffers {
     OutputWriter writer;
 };
 
-JobBuffers& Buffers() {
+JobBuffers& TheJobBuffers() {
     static JobBuffers buffers;
     return buffers;
 }
@@ -139,7 +138,7 @@ bool IsMimeMessage(CodeMethod method) {
 }
 
 void ForgetBatch() {
-    EncoderBatch& batch = Batch();
+    EncoderBatch& batch = TheEncoderBatch();
     batch.output = -1;
     batch.outputOpen = false;
     batch.mime = false;
@@ -160,8 +159,8 @@ struct Run {
 
 // Ends the job early: closes what is open, deletes this job's files, tells
 // the user what went wrong, and gives the job's result.
-int16_t Abandon(Run& run, Stop stop) {
-    JobState& job = Job();
+JobResult Abandon(Run& run, Stop stop) {
+    JobState& job = TheJob();
     if (stop == Stop::ReadFailure) {
         ShowMessage(run.owner, MB_ICONHAND, "Read Failure on %s.", job.inputPath);
     } else if (stop == Stop::WriteFailure) {
@@ -170,7 +169,7 @@ int16_t Abandon(Run& run, Stop stop) {
     CloseAndClean(run.input, run.output);
     run.output = -1;
     ForgetBatch();
-    return stop == Stop::Cancel ? 1 : -2;
+    return stop == Stop::Cancel ? JobResult::Cancelled : JobResult::FailedShown;
 }
 
 // Encodes up to `limit` blocks into the current part. Full blocks go through
@@ -178,10 +177,10 @@ int16_t Abandon(Run& run, Stop stop) {
 // coding: a turn of the message pump, a new percentage, the end of the
 // part. The cancel flag can only change during a turn of the pump.
 Stop EncodeBlocks(Run& run, int32_t limit) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     EncodeContext& ctx = run.ctx;
     OutputWriter& out = *ctx.out;
-    uint8_t* escaped = Buffers().escaped;
+    uint8_t* escaped = TheJobBuffers().escaped;
     for (int32_t taken = 0;;) {
         if (job.cancelRequested) {
             return Stop::Cancel;
@@ -240,17 +239,17 @@ bool CloseOutput(Run& run) {
 
 }  // namespace
 
-int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
+JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
     ClearPartTable();
-    JobState& job = Job();
+    JobState& job = TheJob();
     const Settings& settings = TheSettings();
-    const FileQueue& queue = Queue();
-    EncoderBatch& batch = Batch();
+    const FileQueue& queue = TheFileQueue();
+    EncoderBatch& batch = TheEncoderBatch();
 
     if (settings.encodetype == codec::FORMAT_TO_BE_DETERMINED) {
         job.fileFormat = codec::FORMAT_TO_BE_DETERMINED;
         KVCLOSE(input);
-        return -1;
+        return JobResult::Failed;
     }
     // A row with no templates to write would give parts without headers.
     int16_t format = static_cast<int16_t>(codec::EncodableFormat(settings.encodetype));
@@ -314,11 +313,11 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
                     job.inputPath, static_cast<long>(size), static_cast<long>(limit), MAX_PARTS,
                     static_cast<int>(parts));
         CloseAndClean(input, -1);
-        return -2;
+        return JobResult::FailedShown;
     }
 
     const bool ask = interactive != 0 && job.outputOverride[0] == '\0' && parts == 1;
-    JobBuffers& buffers = Buffers();
+    JobBuffers& buffers = TheJobBuffers();
     ctx.out = &buffers.writer;
     run.reader.handle = input;
     run.reader.chunk = buffers.chunk;
@@ -342,7 +341,8 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
             if (created < 0) {
                 CloseAndClean(input, -1);
                 ForgetBatch();
-                return static_cast<int16_t>(created);
+                return created == OUTFILE_CANCELLED ? JobResult::Declined
+                                                    : JobResult::FailedShown;
             }
             run.output = static_cast<int16_t>(created);
             AttachOutput(buffers.writer, run.output);
@@ -405,11 +405,11 @@ int16_t EncodeJob(HWND owner, int16_t input, int interactive) {
         }
     }
     KVCLOSE(input);
-    return 0;
+    return JobResult::Done;
 }
 
 int EndEncodeBatch() {
-    EncoderBatch& batch = Batch();
+    EncoderBatch& batch = TheEncoderBatch();
     if (!batch.outputOpen) {
         return 0;
     }

@@ -1,12 +1,12 @@
 // The MIME message around a Single File output.
 #include <cstdio>
 
-#include "encoder/mime_binhex.h"
+#include "mime_binhex.h"
 #include "put_text.h"
 
 namespace encoder {
 
-EncoderBatch& Batch() {
+EncoderBatch& TheEncoderBatch() {
     static EncoderBatch batch;
     return batch;
 }
@@ -19,11 +19,11 @@ void MakeBoundary(int32_t inputSize, char (&boundary)[BOUNDARY_SIZE]) {
 
 int32_t WriteMimeLeadIn(EncodeContext& ctx, const char* name) {
     const char* e = ctx.eol;
-    char* boundary = Batch().boundary;
+    char* boundary = TheEncoderBatch().boundary;
     int32_t n = 0;
     if (ctx.firstOfBatch) {
         n += PutFormat(ctx, "MIME-Version: 1.0%s", e);
-        MakeBoundary(ctx.sums.inputSize, Batch().boundary);
+        MakeBoundary(ctx.sums.inputSize, TheEncoderBatch().boundary);
         n += PutFormat(ctx, "Content-Type: multipart/mixed; boundary=\"%s\"%s", boundary, e);
     }
     n += PutFormat(ctx, "%s--%s%s", e, boundary, e);
@@ -47,7 +47,7 @@ int32_t WriteMimeClosing(EncodeContext& ctx) {
     if (!ctx.lastOfBatch) {
         return 0;
     }
-    return PutFormat(ctx, "%s--%s--", ctx.eol, Batch().boundary);
+    return PutFormat(ctx, "%s--%s--", ctx.eol, TheEncoderBatch().boundary);
 }
 
 }  // namespace encoder

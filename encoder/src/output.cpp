@@ -1,4 +1,4 @@
-#include "encoder/output.h"
+#include "output.h"
 
 #include <cstring>
 

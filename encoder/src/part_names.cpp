@@ -4,8 +4,8 @@
 
 #include "codec/file_formats.h"
 #include "encoder/encoder.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace encoder {
 namespace {
@@ -31,7 +31,7 @@ void Join(const char* head, size_t headLength, size_t keepAtLeast, const char* t
 
 void BuildPartName(const char* inputName, char (&out)[PATH_TEXT_SIZE], codec::CodeMethod method,
                    int part, int total) {
-    const char* given = Job().outputOverride;
+    const char* given = TheJob().outputOverride;
     const char* extension = codec::MethodExtension(method);
     if (part == 1 && total == 1) {
         if (given[0] != '\0') {

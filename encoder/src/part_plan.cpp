@@ -1,10 +1,10 @@
-#include "encoder/part_plan.h"
+#include "part_plan.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "codec/line_coding.h"
-#include "encoder/templates.h"
+#include "templates.h"
 
 namespace encoder {
 namespace {

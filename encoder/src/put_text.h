@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "encoder/context.h"
+#include "encode_context.h"
 
 namespace encoder {
 

@@ -1,13 +1,13 @@
 // Header and trailer templates of the file formats.
-#include "encoder/templates.h"
+#include "templates.h"
 
 #include <cctype>
 #include <cstring>
 
 #include "codec/alphabets.h"
-#include "encoder/mime_binhex.h"
+#include "mime_binhex.h"
 #include "put_text.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 
 namespace encoder {
 namespace {

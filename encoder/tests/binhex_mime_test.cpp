@@ -7,11 +7,11 @@
 #include <memory>
 #include <random>
 
-#include "encoder/context.h"
+#include "encode_context.h"
 #include "encoder/encoder.h"
-#include "encoder/mime_binhex.h"
+#include "mime_binhex.h"
 #include "kavril3.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
@@ -332,8 +332,8 @@ TEST_P(MessageUnderOtherFormat, IsWrittenAsSingleFile) {
     const std::string output = method == CodeMethod::MIME ? "NAME.mme" : "NAME.hqx";
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NAME.EXT", output}));
     EXPECT_EQ(ReadFile(output), expected);
-    EXPECT_EQ(Job().fileFormat, codec::FORMAT_SINGLE_FILE);
-    EXPECT_EQ(Job().partCount, 1);
+    EXPECT_EQ(TheJob().fileFormat, codec::FORMAT_SINGLE_FILE);
+    EXPECT_EQ(TheJob().partCount, 1);
     EXPECT_EQ(expected.find("sum -r"), std::string::npos);
     EXPECT_EQ(expected.rfind("MIME-Version: 1.0\r\n", 0), 0u);
 }
@@ -353,7 +353,7 @@ void RunBatch(const std::vector<std::string>& names) {
         QueueAppend(name.c_str());
     }
     for (size_t i = 0; i < names.size(); ++i) {
-        Queue().current = static_cast<int>(i);
+        TheFileQueue().current = static_cast<int>(i);
         ASSERT_EQ(RunEncode(names[i]), 0) << names[i];
     }
     QueueClear();
@@ -398,7 +398,7 @@ TEST(EncoderMimeBatch, TwoFilesShareOneMessage) {
                   "Content-Transfer-Encoding: BASE64\r\n"
                   "Content-Disposition: attachment; filename=\"TWO.BIN\"\r\n\r\n" +
                   lines(second) + "\r\n--" + b + "--");
-    EXPECT_FALSE(encoder::Batch().outputOpen);
+    EXPECT_FALSE(encoder::TheEncoderBatch().outputOpen);
 }
 
 TEST(EncoderUuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
@@ -413,7 +413,7 @@ TEST(EncoderUuBatch, ThreeFilesOneOutputThreeLineEndsBetween) {
               "begin 644 A.BIN\n#86)C\n`\nend\n\n\n\n"
               "begin 644 B.BIN\n#86)C\n`\nend\n\n\n\n"
               "begin 644 C.BIN\n#86)C\n`\nend\n");
-    EXPECT_FALSE(encoder::Batch().outputOpen);
+    EXPECT_FALSE(encoder::TheEncoderBatch().outputOpen);
     // Nothing stays open: every handle of the library is free again.
     for (int h = 0; h < KV_MAX_HANDLES; ++h) {
         EXPECT_EQ(KVTEST()[h].systemHandle, -1) << h;
@@ -426,11 +426,11 @@ TEST(EncoderMimeBatch, ABatchThatEndsEarlyStillGetsItsClosingBoundary) {
     WriteFile("ONE.BIN", "abc");
     QueueAppend("ONE.BIN");
     QueueAppend("TWO.BIN");
-    Queue().current = 0;
+    TheFileQueue().current = 0;
     ASSERT_EQ(RunEncode("ONE.BIN"), 0);
-    EXPECT_TRUE(encoder::Batch().outputOpen);
+    EXPECT_TRUE(encoder::TheEncoderBatch().outputOpen);
     EXPECT_EQ(encoder::EndEncodeBatch(), 0);
-    EXPECT_FALSE(encoder::Batch().outputOpen);
+    EXPECT_FALSE(encoder::TheEncoderBatch().outputOpen);
     const std::string text = ReadFile("ONE.mme");
     const std::string ending = "YWJj\r\n\r\n\r\n\r\n\r\n--3_boundary_fffffffe--";
     ASSERT_GE(text.size(), ending.size());

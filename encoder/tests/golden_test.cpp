@@ -9,7 +9,7 @@
 
 #include "codec/file_formats.h"
 #include "posting.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
@@ -172,7 +172,7 @@ TEST_P(EveryFormat, PartsHoldTheTemplatesAndTheData) {
             EXPECT_LE(size, 4500u);
         }
     }
-    EXPECT_EQ(Job().partCount, report.parts);
+    EXPECT_EQ(TheJob().partCount, report.parts);
 }
 
 INSTANTIATE_TEST_SUITE_P(EncoderFormats, EveryFormat, ::testing::ValuesIn(AllFormatCases()),
@@ -187,9 +187,9 @@ TEST(EncoderExamples, CompBinariesArchiveNameCarriesTheStemAndTwoDigits) {
         Apply({codec::FORMAT_COMP_BINARIES, CodeMethod::UU, true, false, 4500});
         WriteFile(input, RandomBytes(12 * 3000, 3));
         ASSERT_EQ(RunEncode(input), 0);
-        ASSERT_GE(Job().partCount, 3);
+        ASSERT_GE(TheJob().partCount, 3);
         const std::string part3 =
-            ReadFile(ExpectedPartName(input, CodeMethod::UU, 3, Job().partCount));
+            ReadFile(ExpectedPartName(input, CodeMethod::UU, 3, TheJob().partCount));
         EXPECT_EQ(part3.substr(0, part3.find("--\r\n") + 4),
                   "Archive-name: " + stem + "/part03\r\nBEGIN--cut here--cut here--\r\n");
     }
@@ -200,7 +200,7 @@ TEST(EncoderExamples, BitftpHeaderShowsTheXxAlphabet) {
     Apply({codec::FORMAT_BITFTP, CodeMethod::XX, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(11000, 5));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
-    ASSERT_EQ(Job().partCount, 4);
+    ASSERT_EQ(TheJob().partCount, 4);
     const std::string expected =
         "Subject: NAME.EXT, Part 001 of 004 (XXencoded)\r\n"
         "\r\n"
@@ -272,7 +272,7 @@ TEST(EncoderExamples, OnlyTheFirstPartBeginsAndOnlyTheLastEnds) {
     Apply({codec::FORMAT_X_FILE, CodeMethod::UU, false, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(20000, 9));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
-    const int total = Job().partCount;
+    const int total = TheJob().partCount;
     ASSERT_GE(total, 3);
     for (int p = 1; p <= total; ++p) {
         const std::string text = ReadFile(ExpectedPartName("NAME.EXT", CodeMethod::UU, p, total));

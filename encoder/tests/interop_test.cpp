@@ -11,7 +11,7 @@
 
 #include "codec/file_formats.h"
 #include "posting.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
@@ -36,7 +36,7 @@ std::vector<std::string> Encode(const JobSetup& setup, const std::string& input,
     WriteFile(name, input);
     EXPECT_EQ(RunEncode(name), 0);
     std::vector<std::string> files;
-    const int total = Job().partCount;
+    const int total = TheJob().partCount;
     for (int p = 1; p <= total; ++p) {
         files.push_back(ExpectedPartName(name, AsWritten(setup).method, p, total));
     }
@@ -234,7 +234,7 @@ TEST(EncoderMimeBatch, MunpackFindsEveryFileOfTheMessage) {
     }
     for (size_t i = 0; i < names.size(); ++i) {
         WriteFile(names[i], inputs[i]);
-        Queue().current = static_cast<int>(i);
+        TheFileQueue().current = static_cast<int>(i);
         ASSERT_EQ(RunEncode(names[i]), 0);
     }
     QueueClear();

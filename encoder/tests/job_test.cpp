@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "encoder/encoder.h"
-#include "encoder/templates.h"
+#include "templates.h"
 #include "kavril3.h"
 #include "platform/syscalls.h"
 #include "posting.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
@@ -64,7 +64,7 @@ TEST(EncoderPartNames, SingleAndNumberedNames) {
     };
     for (const NameCase& c : cases) {
         ResetJobState();
-        SetText(Job().outputOverride, c.override);
+        SetText(TheJob().outputOverride, c.override);
         char out[PATH_TEXT_SIZE];
         encoder::BuildPartName(c.input, out, c.method, c.part, c.total);
         EXPECT_STREQ(out, c.expected) << c.input << " " << c.part << "/" << c.total;
@@ -118,7 +118,7 @@ TEST(EncoderResults, AStoredRowThatCannotBeEncodedWritesTheRowTheDialogWouldSele
         Apply({format, CodeMethod::UU, true, false, 4500});
         WriteFile("NAME.EXT", input);
         EXPECT_EQ(RunEncode("NAME.EXT"), 0) << format;
-        std::string parts = std::to_string(Job().fileFormat) + ":";
+        std::string parts = std::to_string(TheJob().fileFormat) + ":";
         for (const std::string& name : dir.Entries()) {
             if (name != "NAME.EXT") {
                 parts += name + "=" + ReadFile(name) + ";";
@@ -147,7 +147,7 @@ TEST(EncoderResults, DoneLeavesThePartTableAndNoOpenHandle) {
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
     WriteFile("NAME.EXT", RandomBytes(10000, 1));
     ASSERT_EQ(RunEncode("NAME.EXT"), 0);
-    const int total = Job().partCount;
+    const int total = TheJob().partCount;
     ASSERT_GE(total, 3);
     for (int k = 1; k <= total; ++k) {
         EXPECT_EQ(PartAt(k).part, k);
@@ -155,9 +155,9 @@ TEST(EncoderResults, DoneLeavesThePartTableAndNoOpenHandle) {
                      ExpectedPartName("NAME.EXT", CodeMethod::UU, k, total).c_str());
     }
     EXPECT_EQ(PartAt(total + 1).part, 0);
-    EXPECT_EQ(Job().fileFormat, codec::FORMAT_SIMTEL);
-    EXPECT_EQ(Job().codeMethod, CodeMethod::UU);
-    EXPECT_STREQ(Job().outputPath,
+    EXPECT_EQ(TheJob().fileFormat, codec::FORMAT_SIMTEL);
+    EXPECT_EQ(TheJob().codeMethod, CodeMethod::UU);
+    EXPECT_STREQ(TheJob().outputPath,
                  ExpectedPartName("NAME.EXT", CodeMethod::UU, total, total).c_str());
     EXPECT_TRUE(AllHandlesFree());
 }
@@ -166,11 +166,11 @@ TEST(EncoderResults, AnOutputNameInAnotherDirectoryIsUsedAndRecordedWhole) {
     ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     ASSERT_EQ(mkdir("out", 0700), 0);
     Apply({codec::FORMAT_X_FILE, CodeMethod::UU, true, false, 4500});
-    SetText(Job().outputOverride, "out/SEND.TXT");
+    SetText(TheJob().outputOverride, "out/SEND.TXT");
     const std::string input = RandomBytes(10000, 2);
     WriteFile("NAME.EXT", input);
     ASSERT_EQ(RunEncode("NAME.EXT", 1), 0);
-    const int total = Job().partCount;
+    const int total = TheJob().partCount;
     for (int k = 1; k <= total; ++k) {
         EXPECT_TRUE(Exists("out/SEND" + std::to_string(k) + ".uue"));
         EXPECT_EQ(std::string(PartAt(k).path), "out/SEND" + std::to_string(k) + ".uue");
@@ -228,9 +228,9 @@ int RunWithCalls(const std::string& name, platform::SysCalls calls) {
     const int16_t input = KVLOPEN(name.c_str(), OF_READ, 0);
     EXPECT_GE(input, 0);
     gFailFd = KVFDTONORMFD(input);
-    SetText(Job().inputPath, name.c_str());
+    SetText(TheJob().inputPath, name.c_str());
     platform::ScopedSysCalls scoped(calls);
-    return encoder::EncodeJob(nullptr, input, 0);
+    return ResultCode(encoder::EncodeJob(nullptr, input, 0));
 }
 
 class ReadFailure : public ::testing::TestWithParam<int16_t> {};
@@ -245,7 +245,7 @@ TEST_P(ReadFailure, EndsTheJobAndLeavesNothing) {
     EXPECT_EQ(RunWithCalls("NAME.EXT", calls), -2);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
     EXPECT_TRUE(AllHandlesFree());
-    EXPECT_FALSE(encoder::Batch().outputOpen);
+    EXPECT_FALSE(encoder::TheEncoderBatch().outputOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(EncoderFormats, ReadFailure,
@@ -301,9 +301,9 @@ TEST(EncoderInputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
     calls.fstat = LyingFstat;
     gReportedSize = 20000;
     ASSERT_EQ(RunWithCalls("NAME.EXT", calls), 0);
-    EXPECT_GE(Job().partCount, 4);
+    EXPECT_GE(TheJob().partCount, 4);
     const PostingReport report = CheckPosting(setup, "NAME.EXT", input, true);
-    EXPECT_EQ(report.parts, Job().partCount);
+    EXPECT_EQ(report.parts, TheJob().partCount);
 }
 
 // --- Names in the text ---------------------------------------------------------

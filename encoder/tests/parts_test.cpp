@@ -9,7 +9,7 @@
 
 #include "codec/file_formats.h"
 #include "posting.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
@@ -35,7 +35,7 @@ int PartsFor(const JobSetup& setup, const std::string& name, const std::string& 
     WriteFile(name, input);
     const int result = RunEncode(name);
     EXPECT_EQ(result, 0) << input.size();
-    return result == 0 ? Job().partCount : 0;
+    return result == 0 ? TheJob().partCount : 0;
 }
 
 void CheckSound(const JobSetup& setup, const std::string& name, const std::string& input) {
@@ -51,7 +51,7 @@ void CheckSound(const JobSetup& setup, const std::string& name, const std::strin
                 << "part " << p + 1 << " of " << report.parts << " is not full";
         }
     }
-    EXPECT_EQ(report.parts, Job().partCount);
+    EXPECT_EQ(report.parts, TheJob().partCount);
 }
 
 class PartBoundaries : public ::testing::TestWithParam<SweepCase> {};
@@ -166,7 +166,7 @@ TEST(EncoderPartLimit, NinetyNinePartsAndNotOneMore) {
     Apply(setup);
     WriteFile("NAME.EXT", data.substr(0, refused));
     EXPECT_EQ(RunEncode("NAME.EXT"), -2);
-    EXPECT_GE(Job().partCount, 100);
+    EXPECT_GE(TheJob().partCount, 100);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
     for (int k = 1; k <= MAX_PARTS; ++k) {
         EXPECT_EQ(PartAt(k).path[0], '\0');
@@ -193,7 +193,7 @@ TEST(EncoderPartLimit, HugeInputsCountWithoutOverflow) {
         std::fclose(file);
     }
     EXPECT_EQ(RunEncode("HUGE.BIN"), -2);
-    EXPECT_GT(Job().partCount, 99);
+    EXPECT_GT(TheJob().partCount, 99);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"HUGE.BIN"});
 }
 

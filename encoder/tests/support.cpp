@@ -4,8 +4,8 @@
 
 #include "encoder/encoder.h"
 #include "kavril3.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 
 namespace encoder_test {
 JobSetup AsWritten(JobSetup setup) {
@@ -29,7 +29,7 @@ void Apply(const JobSetup& setup) {
     settings.encodecrlf = setup.crlf ? EOL_CRLF : EOL_LF;
     settings.encodechecksum = setup.checksum ? 1 : 0;
     settings.encodeoutputsize = setup.limit;
-    Job().operation = codec::Operation::Encode;
+    TheJob().operation = codec::Operation::Encode;
 }
 
 int RunEncode(const std::string& name, int interactive) {
@@ -38,9 +38,9 @@ int RunEncode(const std::string& name, int interactive) {
         ADD_FAILURE() << "cannot open " << name;
         return -100;
     }
-    SetText(Job().inputPath, name.c_str());
-    Job().cancelRequested = false;
-    return encoder::EncodeJob(nullptr, input, interactive);
+    SetText(TheJob().inputPath, name.c_str());
+    TheJob().cancelRequested = false;
+    return ResultCode(encoder::EncodeJob(nullptr, input, interactive));
 }
 
 std::string AlphabetOf(codec::CodeMethod method) {

@@ -20,9 +20,9 @@
 #include "platform/user.h"
 #include "shell/ids.h"
 #include "shell/startup.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(window, message, wParam, lParam);
     }
     HWND bar = GetDlgItem(mainWindow, IDC_PROGRESSBAR);
-    if (!Job().busy || GetWindowWord(bar, 2) < HOLD_PERCENT) {
+    if (!TheJob().busy || GetWindowWord(bar, 2) < HOLD_PERCENT) {
         PostMessage(window, HOLD_MESSAGE, 0, 0);
         return 0;
     }
-    for (int step = 0; step < HOLD_STEPS && !Job().cancelRequested; ++step) {
+    for (int step = 0; step < HOLD_STEPS && !TheJob().cancelRequested; ++step) {
         platform::automation::ProcessPending(50);
     }
     return 0;

@@ -9,7 +9,7 @@
 #include "platform/version.h"
 #include "shell/ids.h"
 #include "shell/resources.h"
-#include "shellcore/program.h"
+#include "jobcore/program.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ INT_PTR OnInitDialog(HWND dialog) {
 }  // namespace
 
 int GetVersionValue(const char* name, char (&out)[VERSION_VALUE_SIZE]) {
-    const char* module = Program().modulePath;
+    const char* module = TheProgram().modulePath;
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSize(module, &handle);
     if (size == 0) {

@@ -10,8 +10,8 @@
 #include "platform/memory.h"
 #include "shell/dispatch.h"
 #include "shell/ids.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int OpenChosen(HWND owner, Operation operation, const char* chosen, char (&path)
         if (MethodFromName(path) != WM_DECODEFILE) {
             // No method is told by this name: let the data tell it, rather
             // than the method a job before this one left behind.
-            Job().codeMethod = codec::CodeMethod::Auto;
+            TheJob().codeMethod = codec::CodeMethod::Auto;
         }
         mode = KV_FTYPE_TEXT | KV_CR_ENDS_LINE;
     }
@@ -123,12 +123,12 @@ int askuu(HWND owner, Operation operation, char (&path)[PATH_TEXT_SIZE]) {
         // choice is one full name, which may hold blanks of its own.)
         std::vector<std::string> chosen = SelectedNames(names, ofn.nFileOffset);
         if (chosen.size() > 1) {
-            Job().listMode = true;
+            TheJob().listMode = true;
             QueueInputNames(owner, chosen);
-            if (Queue().count > 0) {
+            if (TheFileQueue().count > 0) {
                 PostMessage(owner, WM_NEXTFILE, 0, 0);
             } else {
-                Job().listMode = false;
+                TheJob().listMode = false;
             }
         } else if (chosen.size() == 1) {
             result = OpenChosen(owner, operation, chosen[0].c_str(), path);

@@ -8,9 +8,9 @@
 #include "progressbar/voltan.h"
 #include "shell/directory.h"
 #include "shell/ids.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void GreyJobCommands(HWND main, bool grey) {
 // There are no drives here: only the directory part of the input's name is
 // made current, and the name keeps only its last part.
 void EnterInputDirectory() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     const char* slash = std::strrchr(job.inputPath, '/');
     if (slash == nullptr) {
         return;
@@ -62,7 +62,7 @@ void EnterInputDirectory() {
 }  // namespace
 
 void SetBusy(HWND main, bool on) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     job.busy = on;
     DragAcceptFiles(main, on ? FALSE : TRUE);
     GreyJobCommands(main, on);

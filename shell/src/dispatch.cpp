@@ -13,11 +13,11 @@
 #include "shell/busy.h"
 #include "shell/ids.h"
 #include "shell/results.h"
-#include "shellcore/config_dialogs.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "shellui/config_dialogs.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -58,21 +58,21 @@ const HelpCommand* FindHelpCommand(UINT id) {
 
 void ShowHelp(HWND main, const HelpCommand& command) {
     if (command.key == nullptr) {
-        WinHelp(main, Program().helpPath, HELP_INDEX, 0);
+        WinHelp(main, TheProgram().helpPath, HELP_INDEX, 0);
     } else {
-        WinHelp(main, Program().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(command.key));
+        WinHelp(main, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(command.key));
     }
 }
 
 void RequestQuit() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     job.quitRequested = true;
     job.cancelRequested = true;
 }
 
 // The Encode and Decode commands of the menu (and of the system menu).
 void StartFromMenu(HWND main, Operation operation) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (job.busy) {
         return;
     }
@@ -87,7 +87,7 @@ void StartFromMenu(HWND main, Operation operation) {
 // Opens inputPath for the queued job and runs it; a file that cannot be read
 // ends the program.
 void OpenAndRun(HWND main, Operation operation) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     const int16_t mode = operation == Operation::Encode ? ENCODE_OPEN_MODE : DECODE_OPEN_MODE;
     int16_t handle = KVLOPEN(job.inputPath, OF_SHARE_DENY_WRITE, mode);
     if (handle < 0) {
@@ -103,7 +103,7 @@ void OpenAndRun(HWND main, Operation operation) {
 // Ends a set that cannot go on (no temporary file for its join): the queue
 // is emptied; a command-line set ends the program as its last job would.
 void AbandonSet(HWND main) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     const bool commandLine = !job.listMode;
     QueueClear();
     job.listMode = false;
@@ -120,7 +120,7 @@ void AbandonSet(HWND main) {
 // The join test of a set: more than one file, the join setting on, and each
 // of its files to be decoded.
 bool SetIsJoined() {
-    const FileQueue& queue = Queue();
+    const FileQueue& queue = TheFileQueue();
     if (TheSettings().decodejoin != 1 || queue.count <= 1) {
         return false;
     }
@@ -135,7 +135,7 @@ bool SetIsJoined() {
 // The part table holds MAX_PARTS records: a larger set is cut to that many
 // files, and the rest are told and left out.
 void LimitJoinedSet(HWND main) {
-    FileQueue& queue = Queue();
+    FileQueue& queue = TheFileQueue();
     if (queue.count <= MAX_PARTS) {
         return;
     }
@@ -148,15 +148,15 @@ void LimitJoinedSet(HWND main) {
         queue.slots[i].clear();
     }
     queue.count = MAX_PARTS;
-    if (!Job().listMode) {
+    if (!TheJob().listMode) {
         NoteSetOutcome(EXIT_JOB_FAILED);
     }
 }
 
 void JoinSet(HWND main) {
     LimitJoinedSet(main);
-    FileQueue& queue = Queue();
-    JobState& job = Job();
+    FileQueue& queue = TheFileQueue();
+    JobState& job = TheJob();
     const int files = queue.count;
     ClearPartTable();
     for (int k = 1; k <= files; ++k) {
@@ -181,9 +181,9 @@ void JoinSet(HWND main) {
 
     SetBusy(main, true);
     job.fileFormat = codec::FORMAT_DECODE_MULTIPLE;
-    const int16_t result = RunInputJoin(main, static_cast<int16_t>(files));
+    const JobResult result = RunInputJoin(main, static_cast<int16_t>(files));
     SetText(job.inputPath, temporary);
-    if (result == 0) {
+    if (result == JobResult::Done) {
         PostMessage(main, WM_DECODEFILE, 0, reinterpret_cast<LPARAM>(queue.slots[files].c_str()));
         job.deleteInputAfterJob = true;
     } else {
@@ -197,7 +197,7 @@ void JoinSet(HWND main) {
 }  // namespace
 
 UINT MethodFromName(const char* name) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (job.forceEncode) {
         return WM_ENCODEFILE;
     }
@@ -264,7 +264,7 @@ int QueueInputNames(HWND owner, const std::vector<std::string>& names) {
 
 LRESULT OnCommand(HWND main, WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (const HelpCommand* help = FindHelpCommand(id)) {
         ShowHelp(main, *help);
         return 0;
@@ -318,7 +318,7 @@ LRESULT OnSysCommand(HWND main, WPARAM wParam, LPARAM lParam) {
             StartFromMenu(main, Operation::Decode);
             return 0;
         case SC_CLOSE:
-            if (Job().busy) {
+            if (TheJob().busy) {
                 // Asked again until the job has stopped; then the default
                 // procedure closes the window.
                 RequestQuit();
@@ -342,8 +342,8 @@ LRESULT OnDropFiles(HWND main, WPARAM wParam) {
         names.push_back(name);
     }
     DragFinish(drop);
-    JobState& job = Job();
-    if (job.busy || Queue().count > 0) {
+    JobState& job = TheJob();
+    if (job.busy || TheFileQueue().count > 0) {
         // Between two files of a set the window is idle for a moment; a drop
         // then must not overwrite the files that still wait.
         ShowMessage(main, WARNING_BOX,
@@ -353,7 +353,7 @@ LRESULT OnDropFiles(HWND main, WPARAM wParam) {
     }
     job.listMode = true;
     QueueInputNames(main, names);
-    if (Queue().count > 0) {
+    if (TheFileQueue().count > 0) {
         PostMessage(main, WM_NEXTFILE, 0, 0);
     } else {
         job.listMode = false;
@@ -362,7 +362,7 @@ LRESULT OnDropFiles(HWND main, WPARAM wParam) {
 }
 
 void OnNextFile(HWND main) {
-    FileQueue& queue = Queue();
+    FileQueue& queue = TheFileQueue();
     if (queue.current < 0 || queue.current >= queue.count) {
         return;
     }
@@ -375,7 +375,7 @@ void OnNextFile(HWND main) {
 }
 
 void OnQueuedFile(HWND main, Operation operation, const char* name) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (job.busy || name == nullptr) {
         return;
     }
@@ -385,7 +385,7 @@ void OnQueuedFile(HWND main, Operation operation, const char* name) {
 }
 
 void RunJob(HWND main, Operation operation, int input, bool ask) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     // The name as it was given: SetBusy leaves only the file's own name in
     // inputPath while the job runs.
     char givenName[PATH_TEXT_SIZE];
@@ -395,10 +395,10 @@ void RunJob(HWND main, Operation operation, int input, bool ask) {
     job.outputPath[0] = '\0';
     SetBusy(main, true);
     const int16_t handle = static_cast<int16_t>(input);
-    const int16_t result = operation == Operation::Encode ? RunEncodeJob(main, handle, ask)
-                                                          : RunDecodeJob(main, handle, ask);
+    const JobResult result = operation == Operation::Encode ? RunEncodeJob(main, handle, ask)
+                                                            : RunDecodeJob(main, handle, ask);
     SetBusy(main, false);
-    if (operation == Operation::Decode && result == DECODE_ENCODE_INSTEAD) {
+    if (operation == Operation::Decode && result == JobResult::EncodeInstead) {
         SetText(job.inputPath, givenName);
         job.operation = Operation::Encode;
         OpenAndRun(main, Operation::Encode);

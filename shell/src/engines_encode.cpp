@@ -2,6 +2,6 @@
 #include "encoder/encoder.h"
 #include "engines.h"
 
-int16_t RunEncodeJob(HWND owner, int16_t input, int interactive) {
+JobResult RunEncodeJob(HWND owner, int16_t input, int interactive) {
     return encoder::EncodeJob(owner, input, interactive);
 }

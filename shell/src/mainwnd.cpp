@@ -10,9 +10,10 @@
 #include "shell/ids.h"
 #include "shell/resources.h"
 #include "shell/results.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
+#include "shellui/window_seam.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ HWND MakeChild(HWND main, const char* className, const char* text, DWORD style, 
 
 LRESULT OnCreate(HWND main, WPARAM wParam, LPARAM lParam) {
     theState.main = main;
-    Program().mainWindow = main;
+    shellui::TheWindowState().mainWindow = main;
     if (HMENU system = GetSystemMenu(main, FALSE)) {
         AppendMenu(system, MF_SEPARATOR, 0, nullptr);
         AppendMenu(system, MF_STRING, SC_ENCODEFILE, "&Encode...");
@@ -52,7 +53,7 @@ LRESULT OnCreate(HWND main, WPARAM wParam, LPARAM lParam) {
         DrawMenuBar(main);
     }
     SetBusy(main, false);
-    JobState& job = Job();
+    JobState& job = TheJob();
     job.listMode = false;
     job.resultNote[0] = '\0';
     job.apparently = false;
@@ -96,7 +97,7 @@ LRESULT OnEraseBackground(HWND main, WPARAM wParam) {
 }
 
 LRESULT OnClose(HWND main) {
-    JobState& job = Job();
+    JobState& job = TheJob();
     if (job.busy) {
         // The window cannot go while a job runs inside one of its handlers:
         // stop the job; the close follows when it has ended.
@@ -104,7 +105,7 @@ LRESULT OnClose(HWND main) {
         job.cancelRequested = true;
         return 0;
     }
-    WinHelp(main, Program().helpPath, HELP_QUIT, 0);
+    WinHelp(main, TheProgram().helpPath, HELP_QUIT, 0);
     DestroyWindow(main);
     return 0;
 }
@@ -112,8 +113,8 @@ LRESULT OnClose(HWND main) {
 LRESULT OnDestroy(HWND main) {
     // A Single File batch cut short keeps its output open: finish it.
     encoder::EndEncodeBatch();
-    if (Program().mainWindow == main) {
-        Program().mainWindow = nullptr;
+    if (shellui::TheWindowState().mainWindow == main) {
+        shellui::TheWindowState().mainWindow = nullptr;
     }
     if (theState.main == main) {
         theState.main = nullptr;
@@ -124,7 +125,7 @@ LRESULT OnDestroy(HWND main) {
 }
 
 LRESULT OnQueryEndSession() {
-    JobState& job = Job();
+    JobState& job = TheJob();
     job.quitRequested = true;
     job.cancelRequested = true;
     return job.busy ? FALSE : TRUE;
@@ -132,7 +133,7 @@ LRESULT OnQueryEndSession() {
 
 }  // namespace
 
-MainWindowState& MainWindow() {
+MainWindowState& TheMainWindow() {
     return theState;
 }
 

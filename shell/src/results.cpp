@@ -4,9 +4,9 @@
 #include "encoder/encoder.h"
 #include "engines.h"
 #include "shell/busy.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool ChecksumsDisagree(Operation operation) {
 // The job left its output's name without a directory when it ran beside its
 // input: remove it there, not in the directory that is current again now.
 void RemoveOutput() {
-    RemoveFile(InJobDirectory(Job().outputPath).c_str());
+    RemoveFile(InJobDirectory(TheJob().outputPath).c_str());
 }
 
 }  // namespace
@@ -58,22 +58,22 @@ void ResetExitStatus() {
     setStatus = EXIT_ALL_DONE;
 }
 
-ExitStatus OutcomeOfJob(int result, Operation operation) {
-    if (result != 0) {
+ExitStatus OutcomeOfJob(JobResult result, Operation operation) {
+    if (result != JobResult::Done) {
         return EXIT_JOB_FAILED;
     }
     if (ChecksumsDisagree(operation)) {
         return EXIT_CHECKSUM_ERRORS;
     }
-    if (operation == Operation::Decode && Job().apparently) {
+    if (operation == Operation::Decode && TheJob().apparently) {
         return EXIT_APPARENTLY;
     }
     return EXIT_ALL_DONE;
 }
 
-bool AfterJob(HWND owner, int result, Operation operation) {
-    JobState& job = Job();
-    FileQueue& queue = Queue();
+bool AfterJob(HWND owner, JobResult result, Operation operation) {
+    JobState& job = TheJob();
+    FileQueue& queue = TheFileQueue();
     bool report = true;
     bool more = false;
     if (queue.count > 0) {
@@ -118,11 +118,12 @@ bool AfterJob(HWND owner, int result, Operation operation) {
     return more;
 }
 
-void ReportResult(HWND owner, int result, Operation operation, CodeMethod method, int parts) {
+void ReportResult(HWND owner, JobResult result, Operation operation, CodeMethod method,
+                  int parts) {
     if (TheSettings().nostatusmessages == 1) {
         return;
     }
-    JobState& job = Job();
+    JobState& job = TheJob();
     const char* op = codec::OperationName(operation);
     const char* m = codec::MethodName(method);
     const bool encode = operation == Operation::Encode;
@@ -130,24 +131,24 @@ void ReportResult(HWND owner, int result, Operation operation, CodeMethod method
     const char* name = BaseName(job.inputPath);
     const char* word = job.apparently ? "Apparently" : "Successfully";
 
-    if (result < -3 || result > 1) {
-        ShowMessage(owner, MB_OK, "Invalid Result Code %d", result);
-        return;
-    }
     switch (result) {
-        case -3:
-        case -2:
+        case JobResult::Declined:
+        case JobResult::FailedShown:
             return;
-        case -1:
+        case JobResult::Failed:
             RemoveOutput();
             ShowMessage(owner, MB_OK | MB_ICONEXCLAMATION, "Could not %s %s %s", m, op, name);
             return;
-        case 1:
+        case JobResult::Cancelled:
             RemoveOutput();
             ShowMessage(owner, MB_OK | MB_ICONINFORMATION, "%s %s of %s Aborted", m, op, name);
             return;
-        default:
+        case JobResult::Done:
             break;
+        default:
+            // EncodeInstead is the dispatcher's to act on, never reported.
+            ShowMessage(owner, MB_OK, "Invalid Result Code %d", ResultCode(result));
+            return;
     }
     if (ChecksumsDisagree(operation)) {
         ShowChecksumDetails(owner);

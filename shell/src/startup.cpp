@@ -14,10 +14,11 @@
 #include "shell/mainwnd.h"
 #include "shell/resources.h"
 #include "shell/results.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
-#include "shellcore/settings.h"
+#include "shellui/window_seam.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ bool CheckHandleLibrary(int version) {
 
 bool CheckHelpFile() {
     OFSTRUCT record;
-    if (OpenFile(Program().helpPath, &record, OF_EXIST) != HFILE_ERROR) {
+    if (OpenFile(TheProgram().helpPath, &record, OF_EXIST) != HFILE_ERROR) {
         return true;
     }
     ShowMessage(GetFocus(), ERROR_BOX, "File %s is missing.\r\nPlease re-install %s or\r\n%s",
-                Program().helpPath, PRODUCT_NAME, SUPPORT_LINE);
+                TheProgram().helpPath, PRODUCT_NAME, SUPPORT_LINE);
     return false;
 }
 
@@ -100,7 +101,7 @@ std::vector<std::string> ParseCommandLine(const std::vector<std::string>& argume
     if (overrideTooLong != nullptr) {
         *overrideTooLong = false;
     }
-    JobState& job = Job();
+    JobState& job = TheJob();
     Settings& settings = TheSettings();
     size_t i = 0;
     bool options = true;
@@ -215,6 +216,9 @@ int RunMessageLoop(HWND main, HACCEL accelerators) {
 
 HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status) {
     *status = EXIT_STARTUP_FAILED;
+    // Whatever the program says from here on goes through the window layer.
+    shellui::TheWindowState().instance = instance;
+    shellui::InstallWindowSeam();
     // 1. The paths of the configuration and the help file, beside the program.
     char module[PATH_TEXT_SIZE];
     if (GetModuleFileName(instance, module, sizeof module) == 0 || SetProgramPaths(module) < 0) {
@@ -226,7 +230,6 @@ HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status)
                     PRODUCT_NAME, PATH_TEXT_SIZE - 1, PRODUCT_NAME, SUPPORT_LINE);
         return nullptr;
     }
-    Program().instance = instance;
     // 2. The colours.
     ReadWindowColours();
     // 3. The class (every process here is a first copy) and the bar's library.
@@ -251,7 +254,7 @@ HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status)
     }
     // 7. An empty queue and no output name.
     QueueClear();
-    Job().outputOverride[0] = '\0';
+    TheJob().outputOverride[0] = '\0';
     ResetExitStatus();
     *status = EXIT_ALL_DONE;
     return main;
@@ -259,7 +262,7 @@ HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status)
 
 int RunProgram(HWND main, HINSTANCE instance) {
     // 9. The message loop.
-    const int status = RunMessageLoop(main, MainWindow().accelerators);
+    const int status = RunMessageLoop(main, TheMainWindow().accelerators);
     // 10. The class goes with the run.
     UnregisterMainClass(instance);
     return status;
@@ -292,7 +295,7 @@ int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::s
     if (QueueInputNames(main, names) > 0) {
         NoteSetOutcome(EXIT_JOB_FAILED);
     }
-    if (Queue().count > 0) {
+    if (TheFileQueue().count > 0) {
         PostMessage(main, WM_NEXTFILE, 0, 0);
     } else if (!names.empty()) {
         // Every name was left out: nothing to do.

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "decoder/checksum_report.h"
-#include "decoder/decode_dialogs.h"
+#include "decoder/decoder.h"
+#include "shellui/checksum_dialog.h"
+#include "shellui/decode_dialogs.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "shell/ids.h"
-#include "shellcore/jobstate.h"
+#include "jobcore/jobstate.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "testsupport/run_shell.h"
@@ -171,7 +172,7 @@ TEST_F(WindowDecodeJobs, ChecksumDifferencesAreShownInTheDetailsDialog) {
         char text[256] = "";
         GetWindowText(dialog, text, sizeof text);
         caption = text;
-        HWND list = GetDlgItem(dialog, decoder::IDC_CHECKSUM_LIST);
+        HWND list = GetDlgItem(dialog, shellui::IDC_CHECKSUM_LIST);
         const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
@@ -199,7 +200,7 @@ TEST_F(WindowDecodeJobs, ASkippedInvalidLineEndsApparentlyWithItsNote) {
     int asked = 0;
     ScopedDialogHandler skip([&](HWND dialog) {
         ++asked;
-        platform::automation::ClickButton(dialog, decoder::IDC_SKIPLINE);
+        platform::automation::ClickButton(dialog, IDC_SKIPLINE);
     });
     Drop({"BAD.UUE"});
     EXPECT_EQ(asked, 1);
@@ -212,7 +213,7 @@ TEST_F(WindowDecodeJobs, ADecodeThatTheUserTurnsIntoAnEncode) {
     Configure({{"decodemethod", "181"}});
     WriteFile(Work("PLAIN.BIN"), RandomBytes(3000, 30));
     ScopedDialogHandler encodeInstead(
-        [&](HWND dialog) { platform::automation::ClickButton(dialog, decoder::IDC_CHOOSEENCODE); });
+        [&](HWND dialog) { platform::automation::ClickButton(dialog, shellui::IDC_CHOOSEENCODE); });
     Drop({"PLAIN.BIN"});
     ASSERT_TRUE(Exists(Work("PLAIN.uue")));
     EXPECT_TRUE(ReadFile(Work("PLAIN.uue")).starts_with("begin 644 PLAIN.BIN"));

@@ -12,8 +12,8 @@
 #include "shell/ids.h"
 #include "shell/results.h"
 #include "shell/startup.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/services.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "window_support.h"
@@ -218,7 +218,7 @@ TEST_F(WindowJobs, EachFileOfAFailingSetIsReportedAfterItsOwnJob) {
     platform::automation::ScopedMessageBoxHandler boxes(
         [&](const platform::automation::MessageBoxRequest& request) {
             boxes_.push_back(request);
-            waiting.push_back(Queue().count - Queue().current);
+            waiting.push_back(TheFileQueue().count - TheFileQueue().current);
             return 0;
         });
     Drop({Work("ONE.BIN"), Work("TWO.BIN")});
@@ -263,7 +263,7 @@ TEST_F(WindowJobs, AQueuedFileThatIsGoneEndsTheProgram) {
     boxes_.clear();
     std::filesystem::remove(Work("TWO.BIN"));
     ASSERT_EQ(QueueInputNames(main_, {Work("GONE.BIN"), Work("TWO.BIN")}), 0);
-    Job().listMode = true;
+    TheJob().listMode = true;
     PostMessage(main_, WM_NEXTFILE, 0, 0);
     PumpUntil([&] { return quit(); });
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't read " + Work("GONE.BIN")}));
@@ -278,7 +278,7 @@ TEST_F(WindowJobs, DropWhileASetWaitsIsRefused) {
     PumpUntil([&] { return !boxes_.empty(); });
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].text.find("still working"), std::string::npos);
-    EXPECT_EQ(Queue().count, 1);
+    EXPECT_EQ(TheFileQueue().count, 1);
     QueueClear();
 }
 
@@ -324,7 +324,7 @@ TEST_F(WindowOpenDialog, EncodeOffersItsFiltersAndEncodesTheChosenFile) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"my data.bin Successfully UU Encoded to\r\n" +
                                                     Work("my data.uue")}));
     EXPECT_TRUE(Exists(Work("my data.uue")));
-    EXPECT_EQ(Queue().count, 0);
+    EXPECT_EQ(TheFileQueue().count, 0);
 }
 
 TEST_F(WindowOpenDialog, DecodeOffersTheEncodedFileFilters) {

@@ -11,8 +11,8 @@
 #include "shell/ids.h"
 #include "shell/results.h"
 #include "shell/startup.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "support.h"
 #include "testsupport/files.h"
 
@@ -92,10 +92,10 @@ TEST_F(ShellLogic, CommandLineOptionsAndNames) {
             shown += "[" + a + "]";
         }
         EXPECT_EQ(names, c.names) << shown;
-        EXPECT_EQ(Job().forceEncode, c.forceEncode) << shown;
+        EXPECT_EQ(TheJob().forceEncode, c.forceEncode) << shown;
         EXPECT_EQ(TheSettings().encodemethod, c.encodemethod) << shown;
-        EXPECT_EQ(Job().askUser, c.askUser) << shown;
-        EXPECT_EQ(std::string(Job().outputOverride), c.outputOverride) << shown;
+        EXPECT_EQ(TheJob().askUser, c.askUser) << shown;
+        EXPECT_EQ(std::string(TheJob().outputOverride), c.outputOverride) << shown;
     }
 }
 
@@ -110,10 +110,10 @@ TEST_F(ShellLogic, AnOutputNameTooLongIsNotCut) {
     std::string name(129, 'n');
     EXPECT_EQ(ParseCommandLine({"-o", name, "IN"}, &tooLong), (std::vector<std::string>{"IN"}));
     EXPECT_TRUE(tooLong);
-    EXPECT_STREQ(Job().outputOverride, "");
+    EXPECT_STREQ(TheJob().outputOverride, "");
     ParseCommandLine({"-o", std::string(128, 'n'), "IN"}, &tooLong);
     EXPECT_FALSE(tooLong);
-    EXPECT_EQ(std::string(Job().outputOverride), std::string(128, 'n'));
+    EXPECT_EQ(std::string(TheJob().outputOverride), std::string(128, 'n'));
 }
 
 // --- encode or decode -----------------------------------------------------------
@@ -158,11 +158,11 @@ TEST_F(ShellLogic, MethodFromName) {
     };
     for (const MethodCase& c : cases) {
         TheSettings().decodemethod = c.decodemethod;
-        Job().operation = c.operation;
-        Job().forceEncode = c.forceEncode;
-        Job().codeMethod = CodeMethod::XX;
+        TheJob().operation = c.operation;
+        TheJob().forceEncode = c.forceEncode;
+        TheJob().codeMethod = CodeMethod::XX;
         EXPECT_EQ(MethodFromName(c.name), c.answer) << c.decodemethod << " " << c.name;
-        EXPECT_EQ(Job().codeMethod, c.method) << c.decodemethod << " " << c.name;
+        EXPECT_EQ(TheJob().codeMethod, c.method) << c.decodemethod << " " << c.name;
     }
 }
 
@@ -174,8 +174,8 @@ TEST_F(ShellLogic, TheQueueTakes128NamesAndRefusesTheRest) {
         names.push_back("F" + std::to_string(i));
     }
     EXPECT_EQ(QueueInputNames(nullptr, names), 3);
-    EXPECT_EQ(Queue().count, FILE_QUEUE_SLOTS);
-    EXPECT_EQ(Queue().slots[127], "F127");
+    EXPECT_EQ(TheFileQueue().count, FILE_QUEUE_SLOTS);
+    EXPECT_EQ(TheFileQueue().slots[127], "F127");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
               "Tressil takes at most 128 files at a time.\r\n3 files from F128 on are left out.");
@@ -185,8 +185,8 @@ TEST_F(ShellLogic, TheQueueTakes128NamesAndRefusesTheRest) {
 TEST_F(ShellLogic, ANameThatDoesNotFitIsLeftOutRatherThanCut) {
     const std::string longName = "/" + std::string(128, 'd');
     EXPECT_EQ(QueueInputNames(nullptr, {"A", longName, "B"}), 1);
-    EXPECT_EQ(Queue().count, 2);
-    EXPECT_EQ(Queue().slots[1], "B");
+    EXPECT_EQ(TheFileQueue().count, 2);
+    EXPECT_EQ(TheFileQueue().slots[1], "B");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].text.find("longer than 128 characters"), std::string::npos);
 }
@@ -233,11 +233,11 @@ TEST_F(ShellLogic, ReportTexts) {
     };
     for (const ReportCase& c : cases) {
         boxes_.clear();
-        SetText(Job().inputPath, "FILE.ZIP");
-        SetText(Job().outputPath, "FILE.uue");
-        SetText(Job().resultNote, c.note);
-        Job().apparently = c.apparently;
-        ReportResult(nullptr, c.result, c.operation, c.method, c.parts);
+        SetText(TheJob().inputPath, "FILE.ZIP");
+        SetText(TheJob().outputPath, "FILE.uue");
+        SetText(TheJob().resultNote, c.note);
+        TheJob().apparently = c.apparently;
+        ReportResult(nullptr, static_cast<JobResult>(c.result), c.operation, c.method, c.parts);
         if (c.text.empty()) {
             EXPECT_TRUE(boxes_.empty()) << c.result;
             continue;
@@ -253,23 +253,23 @@ TEST_F(ShellLogic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
     testsupport::ScratchDirectory dir(testsupport::ScratchDirectory::Enter::Yes);
     testsupport::WriteFile("OUT.uue", "kept");
     TheSettings().nostatusmessages = 1;
-    SetText(Job().inputPath, "IN.BIN");
-    SetText(Job().outputPath, "OUT.uue");
-    ReportResult(nullptr, -1, Operation::Encode, CodeMethod::UU, 1);
-    ReportResult(nullptr, 1, Operation::Encode, CodeMethod::UU, 1);
+    SetText(TheJob().inputPath, "IN.BIN");
+    SetText(TheJob().outputPath, "OUT.uue");
+    ReportResult(nullptr, JobResult::Failed, Operation::Encode, CodeMethod::UU, 1);
+    ReportResult(nullptr, JobResult::Cancelled, Operation::Encode, CodeMethod::UU, 1);
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(testsupport::Exists("OUT.uue"));
     TheSettings().nostatusmessages = 0;
-    ReportResult(nullptr, -1, Operation::Encode, CodeMethod::UU, 1);
+    ReportResult(nullptr, JobResult::Failed, Operation::Encode, CodeMethod::UU, 1);
     EXPECT_FALSE(testsupport::Exists("OUT.uue"));
 }
 
 TEST_F(ShellLogic, AMenuJobIsAlwaysReported) {
-    SetText(Job().inputPath, "IN.BIN");
-    SetText(Job().outputPath, "IN.uue");
-    EXPECT_FALSE(AfterJob(nullptr, 0, Operation::Encode));
+    SetText(TheJob().inputPath, "IN.BIN");
+    SetText(TheJob().outputPath, "IN.uue");
+    EXPECT_FALSE(AfterJob(nullptr, JobResult::Done, Operation::Encode));
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_STREQ(Job().inputPath, "");
+    EXPECT_STREQ(TheJob().inputPath, "");
     EXPECT_EQ(SetExitStatus(), EXIT_ALL_DONE);
 }
 
@@ -292,33 +292,33 @@ TEST_F(ShellLogic, TheWorstOutcomeOfACommandLineSetIsItsStatus) {
 TEST_F(ShellLogic, AfterTheLastFileOfACommandLineSetTheProgramCloses) {
     QueueAppend("A");
     QueueAppend("B");
-    Job().forceEncode = true;
-    SetText(Job().outputOverride, "OUT");
-    EXPECT_TRUE(AfterJob(nullptr, 0, Operation::Encode));
-    EXPECT_FALSE(Job().quitRequested);
-    EXPECT_EQ(Queue().current, 1);
+    TheJob().forceEncode = true;
+    SetText(TheJob().outputOverride, "OUT");
+    EXPECT_TRUE(AfterJob(nullptr, JobResult::Done, Operation::Encode));
+    EXPECT_FALSE(TheJob().quitRequested);
+    EXPECT_EQ(TheFileQueue().current, 1);
     // A failure of the last file: still no report, and the set's status says
     // so.
-    EXPECT_FALSE(AfterJob(nullptr, -1, Operation::Encode));
+    EXPECT_FALSE(AfterJob(nullptr, JobResult::Failed, Operation::Encode));
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(Job().quitRequested);
-    EXPECT_EQ(Queue().count, 0);
-    EXPECT_FALSE(Job().forceEncode);
-    EXPECT_STREQ(Job().outputOverride, "");
+    EXPECT_TRUE(TheJob().quitRequested);
+    EXPECT_EQ(TheFileQueue().count, 0);
+    EXPECT_FALSE(TheJob().forceEncode);
+    EXPECT_STREQ(TheJob().outputOverride, "");
     EXPECT_EQ(SetExitStatus(), EXIT_JOB_FAILED);
 }
 
 TEST_F(ShellLogic, ADroppedSetReportsEachFileAndLeavesTheProgramOpen) {
     QueueAppend("A");
     QueueAppend("B");
-    Job().listMode = true;
-    SetText(Job().inputPath, "A");
-    EXPECT_TRUE(AfterJob(nullptr, -1, Operation::Encode));
-    SetText(Job().inputPath, "B");
-    EXPECT_FALSE(AfterJob(nullptr, -1, Operation::Encode));
+    TheJob().listMode = true;
+    SetText(TheJob().inputPath, "A");
+    EXPECT_TRUE(AfterJob(nullptr, JobResult::Failed, Operation::Encode));
+    SetText(TheJob().inputPath, "B");
+    EXPECT_FALSE(AfterJob(nullptr, JobResult::Failed, Operation::Encode));
     EXPECT_EQ(boxes_.size(), 2u);
-    EXPECT_FALSE(Job().quitRequested);
-    EXPECT_FALSE(Job().listMode);
+    EXPECT_FALSE(TheJob().quitRequested);
+    EXPECT_FALSE(TheJob().listMode);
     // Only command-line sets make the exit status.
     EXPECT_EQ(SetExitStatus(), EXIT_ALL_DONE);
 }

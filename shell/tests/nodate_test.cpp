@@ -8,7 +8,7 @@
 #include "platform/module.h"
 #include "shell/about.h"
 #include "shell/ids.h"
-#include "shellcore/program.h"
+#include "jobcore/program.h"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include "shell/busy.h"
 #include "shell/mainwnd.h"
 #include "shell/results.h"
+#include "shellui/window_seam.h"
 #include "shell/startup.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/settings.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/settings.h"
 
 namespace shelltest {
 namespace {
@@ -36,7 +37,7 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!probeAction) {
         return 0;
     }
-    if (!Job().busy) {
+    if (!TheJob().busy) {
         PostMessage(window, PROBE_MESSAGE, 0, 0);
         return 0;
     }
@@ -84,10 +85,10 @@ void ProgramWindow::SetUp() {
     ASSERT_EQ(SetProgramPaths(dir_.File("tressil").c_str()), 0);
     char module[PATH_TEXT_SIZE];
     ASSERT_GT(GetModuleFileName(nullptr, module, sizeof module), 0);
-    SetText(Program().modulePath, module);
+    SetText(TheProgram().modulePath, module);
 
     instance_ = GetProgramInstance();
-    Program().instance = instance_;
+    shellui::TheWindowState().instance = instance_;
     ReadWindowColours();
     ASSERT_TRUE(RegisterMainClass(instance_));
     InstallHelpWindow();
@@ -103,7 +104,7 @@ void ProgramWindow::TearDown() {
     if (probe_ != nullptr) {
         DestroyWindow(probe_);
     }
-    WinHelp(main_, Program().helpPath, HELP_QUIT, 0);
+    WinHelp(main_, TheProgram().helpPath, HELP_QUIT, 0);
     if (IsWindow(main_)) {
         DestroyWindow(main_);
     }
@@ -127,7 +128,7 @@ void ProgramWindow::TearDown() {
 }
 
 void ProgramWindow::Configure(const std::map<std::string, std::string>& keys) {
-    WriteConfig(Program().configPath, keys);
+    WriteConfig(TheProgram().configPath, keys);
     LoadSettings();
 }
 
@@ -145,7 +146,7 @@ bool ProgramWindow::PumpUntil(const std::function<bool()>& done) {
         if (quit_) {
             return false;
         }
-        Pumped pumped = PumpMessage(main, MainWindow().accelerators, false, &quitCode_);
+        Pumped pumped = PumpMessage(main, TheMainWindow().accelerators, false, &quitCode_);
         if (pumped == Pumped::Quit) {
             quit_ = true;
             continue;

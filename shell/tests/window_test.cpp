@@ -17,10 +17,10 @@
 #include "shell/about.h"
 #include "shell/ids.h"
 #include "shell/mainwnd.h"
-#include "shellcore/config_dialogs.h"
-#include "shellcore/jobstate.h"
-#include "shellcore/program.h"
-#include "shellcore/services.h"
+#include "shellui/config_dialogs.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
 #include "window_support.h"
 
 namespace {
@@ -273,8 +273,8 @@ TEST_F(ProgramWindow, ProgressReachesTheBarUnlessTheWindowIsMinimised) {
 
 TEST_F(ProgramWindow, EndOfSessionIsAllowedWhileIdleAndAsksForTheClose) {
     EXPECT_TRUE(platform::automation::QueryEndSession());
-    EXPECT_TRUE(Job().quitRequested);
-    EXPECT_TRUE(Job().cancelRequested);
+    EXPECT_TRUE(TheJob().quitRequested);
+    EXPECT_TRUE(TheJob().cancelRequested);
 }
 
 // --- the About box -----------------------------------------------------------
@@ -319,7 +319,7 @@ TEST_F(ProgramWindow, AboutBoxShowsTheVersionResourceAndIsCentred) {
 
 TEST_F(ProgramWindow, AboutBoxWithoutAnyVersionResourceShowsBothFallbacks) {
     // A module whose file holds no version block.
-    SetText(Program().modulePath, Program().helpPath);
+    SetText(TheProgram().modulePath, TheProgram().helpPath);
     EXPECT_EQ(ReadAboutBox(main_).version, "Version BOGUS COPY! - NO DATE!");
 }
 
@@ -354,16 +354,16 @@ const char* const HELP_KEYS[] = {
 
 TEST_F(ProgramWindow, EachHelpKeyOpensItsTopic) {
     for (const char* key : HELP_KEYS) {
-        ASSERT_TRUE(WinHelp(main_, Program().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key)));
+        ASSERT_TRUE(WinHelp(main_, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key)));
         Pump();
         platform::help::HelpView view = platform::help::CurrentHelpView();
         EXPECT_TRUE(view.open) << key;
         EXPECT_TRUE(view.found) << key;
         EXPECT_EQ(view.topic, key);
         EXPECT_TRUE(view.topicVisible) << key;
-        EXPECT_EQ(view.file, Program().helpPath);
+        EXPECT_EQ(view.file, TheProgram().helpPath);
     }
-    ASSERT_TRUE(WinHelp(main_, Program().helpPath, HELP_INDEX, 0));
+    ASSERT_TRUE(WinHelp(main_, TheProgram().helpPath, HELP_INDEX, 0));
     Pump();
     platform::help::HelpView index = platform::help::CurrentHelpView();
     EXPECT_EQ(index.topic, "index");
@@ -372,7 +372,7 @@ TEST_F(ProgramWindow, EachHelpKeyOpensItsTopic) {
 
 TEST_F(ProgramWindow, AKeyWithoutATopicShowsTheIndex) {
     ASSERT_TRUE(
-        WinHelp(main_, Program().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>("no such topic")));
+        WinHelp(main_, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>("no such topic")));
     Pump();
     platform::help::HelpView view = platform::help::CurrentHelpView();
     EXPECT_TRUE(view.open);

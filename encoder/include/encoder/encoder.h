@@ -1,13 +1,16 @@
-// The encode job: one open input file into one output file, or into a
-// numbered series of part files that each stay within the configured size,
-// wrapped in the headers and trailers of the chosen file format.
+// The encoder: what the shell, the benchmarks and the tests call. The encode
+// job turns one open input file into one output file, or into a numbered
+// series of part files that each stay within the configured size, wrapped in
+// the headers and trailers of the chosen file format. Everything else of the
+// encoder is its own.
 #pragma once
 
 #include <cstdint>
 
 #include "codec/methods.h"
+#include "jobcore/job_result.h"
+#include "jobcore/text.h"
 #include "platform/types.h"
-#include "shellcore/text.h"
 
 namespace encoder {
 
@@ -16,14 +19,15 @@ namespace encoder {
 // outputOverride says), and closes `input` before it returns. `owner` owns
 // the message boxes; `interactive` allows the save dialog and the overwrite
 // question for a single output. Returns
-//    0 done (a Single File output that the next file of its batch appends to
-//      stays open),
-//    1 cancelled (this job's files deleted),
-//   -1 no file format chosen (nothing written),
-//   -2 failed with its message shown: too many parts, a read failure, an
-//      output that cannot be created or written (this job's files deleted),
-//   -3 the user declined the output (this job's files deleted).
-int16_t EncodeJob(HWND owner, int16_t input, int interactive);
+//   Done        (a Single File output that the next file of its batch appends
+//               to stays open),
+//   Cancelled   (this job's files deleted),
+//   Failed      no file format chosen (nothing written),
+//   FailedShown failed with its message shown: too many parts, a read
+//               failure, an output that cannot be created or written (this
+//               job's files deleted),
+//   Declined    the user declined the output (this job's files deleted).
+JobResult EncodeJob(HWND owner, int16_t input, int interactive);
 
 // The name of output part `part` of `total` for the input `inputName` (a name
 // without directory), into `out`: a single output takes the input name with

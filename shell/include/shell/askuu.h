@@ -3,7 +3,7 @@
 
 #include "codec/methods.h"
 #include "platform/user.h"
-#include "shellcore/text.h"
+#include "jobcore/text.h"
 
 // The open dialog's buffer for the chosen names.
 constexpr int ASKUU_NAMES_SIZE = 10240;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/user.h"
+#include "shellui/main_window_ids.h"
 
 // Commands of the main menu and the accelerator table.
 constexpr UINT IDM_DECODE = 100;
@@ -25,9 +26,12 @@ constexpr UINT IDM_HELPCANTDECODE = 118;
 constexpr WPARAM SC_DECODEFILE = 0x0500;  // 1280
 constexpr WPARAM SC_ENCODEFILE = 0x0510;  // 1296
 
-// Children of the main window (IDC_STATUSLINE and IDC_PROGRESSBAR are in
-// shellcore/services.h, which the engines use).
-constexpr int IDC_CANCELBUTTON = 200;
+// Children of the main window and its progress message, which the window
+// seam acts on as well.
+using shellui::IDC_CANCELBUTTON;
+using shellui::IDC_PROGRESSBAR;
+using shellui::IDC_STATUSLINE;
+using shellui::WM_PROGRESS;
 
 // Private messages of the main window.
 constexpr UINT WM_ENCODEFILE = WM_USER + 200;  // lParam: a file name to encode

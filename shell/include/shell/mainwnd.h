@@ -22,7 +22,7 @@ struct MainWindowState {
     bool classRegistered = false;
 };
 
-MainWindowState& MainWindow();
+MainWindowState& TheMainWindow();
 
 // Reads COLOR_WINDOW and COLOR_ACTIVECAPTION into the state.
 void ReadWindowColours();

@@ -4,17 +4,18 @@
 #pragma once
 
 #include "codec/methods.h"
+#include "jobcore/job_result.h"
 #include "platform/user.h"
 
 // Steps the queue after a job, ends a finished set (a command-line set ends
 // the program), closes the window when a close was asked for during the job,
 // reports otherwise, and removes a join's temporary input. True when more
 // files of the set wait (the caller posts WM_NEXTFILE).
-bool AfterJob(HWND owner, int result, codec::Operation operation);
+bool AfterJob(HWND owner, JobResult result, codec::Operation operation);
 
 // The one message box (or the checksum details dialog) that tells how a job
 // went; nothing with nostatusmessages 1.
-void ReportResult(HWND owner, int result, codec::Operation operation, codec::CodeMethod method,
+void ReportResult(HWND owner, JobResult result, codec::Operation operation, codec::CodeMethod method,
                   int parts);
 
 // The program's exit status.
@@ -34,4 +35,4 @@ ExitStatus SetExitStatus();
 void ResetExitStatus();
 
 // The status a finished job of the command-line set stands for.
-ExitStatus OutcomeOfJob(int result, codec::Operation operation);
+ExitStatus OutcomeOfJob(JobResult result, codec::Operation operation);

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/message_box_styles.h"
 #include "platform/types.h"
 
 typedef intptr_t INT_PTR;
@@ -501,14 +502,6 @@ inline constexpr DWORD DS_SETFONT = 0x0040;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
 inline constexpr DWORD DS_CENTER = 0x0800;
 
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDABORT = 3;
-inline constexpr int IDRETRY = 4;
-inline constexpr int IDIGNORE = 5;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
-
 // One control of a dialog template. Positions and sizes are in dialog units:
 // a horizontal unit is a quarter of the dialog font's average character width,
 // a vertical unit an eighth of its height. className is a standard class or a
@@ -709,31 +702,7 @@ BOOL DestroyAcceleratorTable(HACCEL table);
 int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
 
 // ---------------------------------------------------------------------------
-// Message boxes
-
-inline constexpr UINT MB_OK = 0x0000;
-inline constexpr UINT MB_OKCANCEL = 0x0001;
-inline constexpr UINT MB_ABORTRETRYIGNORE = 0x0002;
-inline constexpr UINT MB_YESNOCANCEL = 0x0003;
-inline constexpr UINT MB_YESNO = 0x0004;
-inline constexpr UINT MB_RETRYCANCEL = 0x0005;
-inline constexpr UINT MB_ICONHAND = 0x0010;
-inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
-inline constexpr UINT MB_ICONSTOP = MB_ICONHAND;
-inline constexpr UINT MB_ICONQUESTION = 0x0020;
-inline constexpr UINT MB_ICONEXCLAMATION = 0x0030;
-inline constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
-inline constexpr UINT MB_ICONASTERISK = 0x0040;
-inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
-inline constexpr UINT MB_DEFBUTTON1 = 0x0000;
-inline constexpr UINT MB_DEFBUTTON2 = 0x0100;
-inline constexpr UINT MB_DEFBUTTON3 = 0x0200;
-inline constexpr UINT MB_APPLMODAL = 0x0000;
-inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
-inline constexpr UINT MB_TASKMODAL = 0x2000;
-inline constexpr UINT MB_TYPEMASK = 0x000F;
-inline constexpr UINT MB_ICONMASK = 0x00F0;
-inline constexpr UINT MB_DEFMASK = 0x0F00;
+// Message boxes (their styles and answers: platform/message_box_styles.h)
 
 // Shows a modal message box (text lines may end in CR LF) and returns the
 // button pressed: IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES or IDNO.

@@ -1,0 +1,35 @@
+// How many parts a multi-part output takes, and how many data lines go into
+// each, counted by the very rule that the job then follows: a part takes
+// lines while its real header, its lines and an upper bound of its trailer
+// stay within the size limit, and the part that can hold the rest of the data
+// with the closing trailer is the last. The header texts depend on the total
+// they announce, so the count is repeated with the total it gave until it
+// gives that total again.
+#pragma once
+
+#include <cstdint>
+
+#include "encode_context.h"
+#include "jobcore/jobstate.h"
+
+namespace encoder {
+
+struct PartPlan {
+    // The number of parts; above MAX_PARTS when the input needs more (then an
+    // estimate of how many it needs, and `blocks` means nothing).
+    int32_t parts = 1;
+    // Data lines of 45 input bytes (the last one shorter) of part k, at k - 1.
+    int32_t blocks[MAX_PARTS] = {};
+};
+
+// Characters of the data line that codes `count` bytes (UU and XX), its line
+// end included.
+int32_t DataLineLength(int count, int eolLength);
+
+// Plans the parts of an input of `inputSize` bytes under the limit
+// `sizeLimit`, for the format, method, line end and checksum choice of `ctx`
+// (whose sums and output it leaves alone). An empty input is one part.
+void PlanParts(const EncodeContext& ctx, const char* heldName, int32_t inputSize, int32_t sizeLimit,
+               PartPlan& plan);
+
+}  // namespace encoder

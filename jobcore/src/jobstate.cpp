@@ -1,0 +1,157 @@
+// The job state, the file queue, the part table and the file operations.
+#include "jobcore/jobstate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kavril3.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace {
+
+JobState theJob;
+FileQueue theQueue;
+PartRecord theParts[MAX_PARTS];
+PartRecord outsideRecord;
+int currentPart = 1;
+
+// Name stem of the temporary files; the rest is made unique by the platform.
+constexpr char TEMP_PREFIX[] = "~TR";
+
+}  // namespace
+
+JobState& TheJob() {
+    return theJob;
+}
+
+void ResetJobState() {
+    theJob = JobState{};
+}
+
+FileQueue& TheFileQueue() {
+    return theQueue;
+}
+
+bool QueueAppend(const char* name) {
+    if (theQueue.count < 0 || theQueue.count >= FILE_QUEUE_SLOTS) {
+        return false;
+    }
+    theQueue.slots[static_cast<size_t>(theQueue.count)] = name ? name : "";
+    ++theQueue.count;
+    return true;
+}
+
+void QueueClear() {
+    for (std::string& slot : theQueue.slots) {
+        slot.clear();
+        slot.shrink_to_fit();
+    }
+    theQueue.count = 0;
+    theQueue.current = 0;
+}
+
+bool IsPartNumber(int k) {
+    return k >= 1 && k <= MAX_PARTS;
+}
+
+PartRecord& PartAt(int k) {
+    if (!IsPartNumber(k)) {
+        outsideRecord = PartRecord{};
+        return outsideRecord;
+    }
+    return theParts[k - 1];
+}
+
+PartRecord& CurrentPart() {
+    return theParts[currentPart - 1];
+}
+
+int CurrentPartNumber() {
+    return currentPart;
+}
+
+bool SetCurrentPart(int k) {
+    if (!IsPartNumber(k)) {
+        return false;
+    }
+    currentPart = k;
+    return true;
+}
+
+void ClearPartTable() {
+    for (PartRecord& record : theParts) {
+        record = PartRecord{};
+    }
+    theJob.partCount = 0;
+    currentPart = 1;
+}
+
+void RemovePartFiles() {
+    for (PartRecord& record : theParts) {
+        if (record.path[0] != '\0') {
+            RemoveFile(record.path);
+            record.path[0] = '\0';
+        }
+    }
+}
+
+void CloseAndClean(int in, int out) {
+    if (in >= 0) {
+        KVCLOSE(static_cast<int16_t>(in));
+    }
+    if (out >= 0) {
+        KVCLOSE(static_cast<int16_t>(out));
+    }
+    RemovePartFiles();
+}
+
+LONG FileSizeOfHandle(int handle) {
+    if (handle < 0 || handle >= KV_MAX_HANDLES) {
+        return 1;
+    }
+    LONG size = FileLengthOfHandle(KVFDTONORMFD(static_cast<int16_t>(handle)));
+    return size < 0 ? 1 : size;
+}
+
+LONG FileSizeOfName(const char* name) {
+    return FileLengthOfName(name);
+}
+
+int MakeTempPath(char (&path)[PATH_TEXT_SIZE]) {
+    path[0] = '\0';
+    char directory[PATH_TEXT_SIZE];
+    if (GetCurrentDir(directory, sizeof directory) < 0) {
+        return -1;
+    }
+    return CreateUniqueFile(directory, TEMP_PREFIX, path, sizeof path);
+}
+
+const char* BaseName(const char* path) {
+    if (path == nullptr) {
+        return "";
+    }
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') {
+            base = p + 1;
+        }
+    }
+    return base;
+}
+
+bool FileExists(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    OFSTRUCT record{};
+    return OpenFile(name, &record, OF_EXIST) != HFILE_ERROR;
+}
+
+void RemoveFile(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        return;
+    }
+    OFSTRUCT record{};
+    OpenFile(name, &record, OF_DELETE);
+}
