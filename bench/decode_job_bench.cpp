@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "decoder/decoder.h"
-#include "kavril3.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {

@@ -16,8 +16,8 @@
 #include "codec/file_formats.h"
 #include "codec/line_coding.h"
 #include "data_end.h"
-#include "line_decoding.h"
 #include "jobcore/jobstate.h"
+#include "line_decoding.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "encoder/encoder.h"
-#include "kavril3.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
 
 namespace {
 

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/decoder.h"
 #include "decode_context.h"
+#include "decoder/decoder.h"
 #include "group_coding.h"
-#include "kavril3.h"
-#include "jobcore/seam.h"
-#include "platform/files.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/seam.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "codec/file_formats.h"
 #include "data_end.h"
 #include "headers.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/seam.h"
+#include "jobcore/settings.h"
+#include "kavril3.h"
 #include "line_decoding.h"
 #include "names.h"
-#include "kavril3.h"
-#include "jobcore/seam.h"
 #include "platform/files.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/settings.h"
 
 namespace {
 
@@ -144,8 +144,8 @@ void OneLine(DecodeContext& context, const LineBuffer& read, int16_t input, int1
     // CheckDataEnd left.
     const bool force = (flags & FLAG_FORCE) != 0;
     uint8_t out[DECODED_LINE_MAX];
-    for (codec::CodeMethod each : {TheJob().codeMethod, codec::CodeMethod::UU, codec::CodeMethod::XX,
-                                   codec::CodeMethod::MIME}) {
+    for (codec::CodeMethod each : {TheJob().codeMethod, codec::CodeMethod::UU,
+                                   codec::CodeMethod::XX, codec::CodeMethod::MIME}) {
         const codec::CodeMethod kept = TheJob().codeMethod;
         TheJob().codeMethod = each;
         LineBuffer copy;

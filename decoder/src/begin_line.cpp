@@ -2,9 +2,9 @@
 // may follow a "section" header.
 #include "headers.h"
 #include "input_lines.h"
+#include "jobcore/jobstate.h"
 #include "names.h"
 #include "text_scan.h"
-#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

@@ -9,11 +9,11 @@
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
 #include "decoder/decoder.h"
-#include "sum_runs.h"
-#include "kavril3.h"
-#include "platform/files.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/services.h"
+#include "kavril3.h"
+#include "platform/files.h"
+#include "sum_runs.h"
 
 namespace decoder {
 namespace {

@@ -3,10 +3,10 @@
 
 #include "codec/file_formats.h"
 #include "input_lines.h"
+#include "jobcore/jobstate.h"
 #include "line_decoding.h"
 #include "part_numbers.h"
 #include "text_scan.h"
-#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

@@ -5,10 +5,10 @@
 #include "codec/file_formats.h"
 #include "headers.h"
 #include "input_lines.h"
+#include "jobcore/jobstate.h"
 #include "names.h"
 #include "part_numbers.h"
 #include "text_scan.h"
-#include "jobcore/jobstate.h"
 
 namespace decoder {
 namespace {

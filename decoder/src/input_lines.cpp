@@ -2,10 +2,10 @@
 #include "input_lines.h"
 
 #include "codec/checksums.h"
-#include "text_scan.h"
+#include "jobcore/jobstate.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "jobcore/jobstate.h"
+#include "text_scan.h"
 
 namespace decoder {
 

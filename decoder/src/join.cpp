@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "codec/file_formats.h"
-#include "kavril3.h"
-#include "platform/files.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
+#include "platform/files.h"
 
 namespace decoder {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
+#include "jobcore/jobstate.h"
 #include "sum_runs.h"
 #include "text_scan.h"
-#include "jobcore/jobstate.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

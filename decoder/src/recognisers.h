@@ -3,8 +3,8 @@
 // headers and separators, data end and trailers, and data line decoding.
 #pragma once
 
-#include "decode_context.h"
 #include "data_end.h"
+#include "decode_context.h"
 #include "headers.h"
 #include "input_lines.h"
 #include "line_decoding.h"

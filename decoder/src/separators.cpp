@@ -2,8 +2,8 @@
 #include "codec/file_formats.h"
 #include "headers.h"
 #include "input_lines.h"
-#include "text_scan.h"
 #include "jobcore/jobstate.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "codec/file_formats.h"
 #include "codec/line_coding.h"
-#include "input_lines.h"
 #include "decoder_test_support.h"
+#include "input_lines.h"
 #include "jobcore/jobstate.h"
 
 namespace decoder {

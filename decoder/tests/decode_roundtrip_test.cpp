@@ -12,10 +12,10 @@
 
 #include "codec/file_formats.h"
 #include "decoder/decoder.h"
-#include "join.h"
 #include "job_test_support.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "join.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "kavril3.h"
-#include "platform/files.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
+#include "platform/files.h"
 
 namespace decoder_test {
 

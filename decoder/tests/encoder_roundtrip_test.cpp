@@ -17,17 +17,17 @@
 
 #include "codec/file_formats.h"
 #include "data_end.h"
-#include "headers.h"
-#include "line_decoding.h"
-#include "names.h"
-#include "text_scan.h"
 #include "decoder_test_support.h"
 #include "encoder/encoder.h"
-#include "kavril3.h"
-#include "platform/files.h"
+#include "headers.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
+#include "line_decoding.h"
+#include "names.h"
+#include "platform/files.h"
 #include "testsupport/files.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {

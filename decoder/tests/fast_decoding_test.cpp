@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "binhex.h"
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
-#include "binhex.h"
 #include "decoder/decoder.h"
+#include "decoder_test_support.h"
 #include "group_coding.h"
+#include "jobcore/jobstate.h"
+#include "kavril3.h"
 #include "line_decoding.h"
+#include "platform/files.h"
+#include "postings.h"
 #include "progress.h"
 #include "sound_lines.h"
 #include "sum_runs.h"
-#include "decoder_test_support.h"
-#include "kavril3.h"
-#include "platform/files.h"
-#include "postings.h"
-#include "jobcore/jobstate.h"
 #include "testsupport/files.h"
 
 namespace decoder {

@@ -8,8 +8,8 @@
 
 #include "codec/checksums.h"
 #include "decoder_test_support.h"
-#include "kavril3.h"
 #include "jobcore/jobstate.h"
+#include "kavril3.h"
 
 namespace decoder {
 namespace {

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "codec/file_formats.h"
 #include "binhex.h"
+#include "codec/file_formats.h"
 #include "decoder/decoder.h"
 #include "job_test_support.h"
-#include "postings.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/questions.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "postings.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 

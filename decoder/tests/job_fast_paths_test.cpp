@@ -21,16 +21,16 @@
 #include <vector>
 
 #include "codec/file_formats.h"
-#include "decoder/decoder.h"
 #include "decode_context.h"
+#include "decoder/decoder.h"
 #include "group_coding.h"
 #include "job_test_support.h"
-#include "platform/syscalls.h"
-#include "postings.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/questions.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "platform/syscalls.h"
+#include "postings.h"
 #include "testsupport/random_bytes.h"
 
 namespace decoder {
@@ -150,8 +150,7 @@ class FastPaths : public JobTest {
                 return answers.lineAnswer;
             }
             seen.dialogs.push_back("other: " + question.text);
-            return question.kind == jobtest::Question::RetryFormat ? RETRY_ABORT
-                                                                    : WHICHCODE_CANCEL;
+            return question.kind == jobtest::Question::RetryFormat ? RETRY_ABORT : WHICHCODE_CANCEL;
         };
         UseDecodeFastPaths(fast);
         seen.result = DecodeText(name, text, interactive);
@@ -213,7 +212,6 @@ class FastPaths : public JobTest {
         UseGroupCoder(BestGroupCoder());
         return slow;
     }
-
 };
 
 // --- The encoder's postings ----------------------------------------------------------

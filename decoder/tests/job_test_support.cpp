@@ -8,10 +8,10 @@
 #include "codec/file_formats.h"
 #include "decoder/decoder.h"
 #include "encoder/encoder.h"
-#include "kavril3.h"
-#include "platform/files.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
+#include "platform/files.h"
 
 namespace decoder_test {
 
@@ -112,8 +112,8 @@ int JobTest::Decode(const std::string& name, bool interactive) {
     SetText(TheJob().inputPath, name.c_str());
     const int16_t method = TheSettings().decodemethod;
     TheJob().codeMethod = method >= METHOD_UU && method <= METHOD_BINHEX
-                           ? static_cast<codec::CodeMethod>(method - METHOD_BUTTON_OFFSET)
-                           : codec::CodeMethod::Auto;
+                              ? static_cast<codec::CodeMethod>(method - METHOD_BUTTON_OFFSET)
+                              : codec::CodeMethod::Auto;
     const int16_t handle = KVLOPEN(name.c_str(), OF_READ, INPUT_MODE);
     EXPECT_GE(handle, 0) << name;
     return ResultCode(decoder::DecodeJob(nullptr, handle, interactive));

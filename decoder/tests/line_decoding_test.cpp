@@ -15,8 +15,8 @@
 #include "codec/alphabets.h"
 #include "codec/checksums.h"
 #include "codec/line_coding.h"
-#include "input_lines.h"
 #include "decoder_test_support.h"
+#include "input_lines.h"
 #include "jobcore/jobstate.h"
 
 namespace decoder {

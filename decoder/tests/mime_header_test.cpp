@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "headers.h"
 #include "decoder_test_support.h"
+#include "headers.h"
 #include "jobcore/jobstate.h"
 
 namespace decoder {

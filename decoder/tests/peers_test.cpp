@@ -9,17 +9,17 @@
 
 #include "codec/file_formats.h"
 #include "data_end.h"
+#include "decoder_test_support.h"
 #include "headers.h"
+#include "jobcore/jobstate.h"
+#include "kavril3.h"
 #include "line_decoding.h"
 #include "names.h"
-#include "text_scan.h"
-#include "decoder_test_support.h"
-#include "kavril3.h"
 #include "platform/files.h"
-#include "jobcore/jobstate.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "testsupport/run_shell.h"
+#include "text_scan.h"
 
 namespace decoder {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "codec/checksums.h"
 #include "codec/file_formats.h"
+#include "decoder_test_support.h"
 #include "headers.h"
 #include "input_lines.h"
-#include "names.h"
-#include "decoder_test_support.h"
 #include "jobcore/jobstate.h"
+#include "names.h"
 
 namespace decoder {
 namespace {

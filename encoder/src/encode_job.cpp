@@ -16,14 +16,14 @@
 #include "codec/line_coding.h"
 #include "encode_context.h"
 #include "encoder/encoder.h"
-#include "mime_binhex.h"
-#include "part_plan.h"
-#include "templates.h"
-#include "kavril3.h"
-#include "line_batch.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
+#include "line_batch.h"
+#include "mime_binhex.h"
+#include "part_plan.h"
+#include "templates.h"
 
 namespace encoder {
 namespace {
@@ -341,8 +341,7 @@ JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
             if (created < 0) {
                 CloseAndClean(input, -1);
                 ForgetBatch();
-                return created == OUTFILE_CANCELLED ? JobResult::Declined
-                                                    : JobResult::FailedShown;
+                return created == OUTFILE_CANCELLED ? JobResult::Declined : JobResult::FailedShown;
             }
             run.output = static_cast<int16_t>(created);
             AttachOutput(buffers.writer, run.output);

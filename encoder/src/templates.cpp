@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "codec/alphabets.h"
+#include "jobcore/jobstate.h"
 #include "mime_binhex.h"
 #include "put_text.h"
-#include "jobcore/jobstate.h"
 
 namespace encoder {
 namespace {

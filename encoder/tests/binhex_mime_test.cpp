@@ -9,9 +9,9 @@
 
 #include "encode_context.h"
 #include "encoder/encoder.h"
-#include "mime_binhex.h"
-#include "kavril3.h"
 #include "jobcore/jobstate.h"
+#include "kavril3.h"
+#include "mime_binhex.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "encoder/encoder.h"
-#include "templates.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/syscalls.h"
 #include "posting.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/settings.h"
 #include "support.h"
+#include "templates.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 

@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "codec/file_formats.h"
-#include "posting.h"
 #include "jobcore/jobstate.h"
+#include "posting.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"

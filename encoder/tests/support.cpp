@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "encoder/encoder.h"
-#include "kavril3.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/settings.h"
+#include "kavril3.h"
 
 namespace encoder_test {
 JobSetup AsWritten(JobSetup setup) {

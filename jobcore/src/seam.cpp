@@ -48,9 +48,9 @@ int QuietEncodeOrDecode(HWND /*owner*/, const char* /*inputName*/) {
 }
 
 constexpr JobSeam QUIET_SEAM = {
-    QuietMessage,      QuietStatus,     QuietProgress, QuietPump,
-    QuietWaitCursor,   QuietRestoreCursor, QuietCancelButton, QuietOutputName,
-    QuietLine,         QuietRetry,      QuietEncodeOrDecode,
+    QuietMessage,    QuietStatus,        QuietProgress,       QuietPump,
+    QuietWaitCursor, QuietRestoreCursor, QuietCancelButton,   QuietOutputName,
+    QuietLine,       QuietRetry,         QuietEncodeOrDecode,
 };
 
 constinit JobSeam gSeam = QUIET_SEAM;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/profile.h"
-#include "jobcore/seam.h"
 #include "jobcore/program.h"
+#include "jobcore/seam.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -168,7 +168,8 @@ int WriteSettings(const SettingsGroup& group) {
         const SettingsEntry& entry = group.entries[i];
         char text[VALUE_BUFFER_SIZE];
         FormatValue(entry, text);
-        if (!WritePrivateProfileString(SETTINGS_SECTION, entry.key, text, TheProgram().configPath)) {
+        if (!WritePrivateProfileString(SETTINGS_SECTION, entry.key, text,
+                                       TheProgram().configPath)) {
             ++refused;
         }
     }

@@ -75,8 +75,8 @@ int EncodeOrDecode(HWND owner, const char* inputName) {
 }
 
 constexpr JobSeam RECORDING_SEAM = {
-    Message,       Status,       Progress,   Pump,        WaitCursor,     RestoreCursor,
-    CancelButton,  OutputName,   AboutLine,  RetryFormat, EncodeOrDecode,
+    Message,      Status,     Progress,  Pump,        WaitCursor,     RestoreCursor,
+    CancelButton, OutputName, AboutLine, RetryFormat, EncodeOrDecode,
 };
 
 }  // namespace

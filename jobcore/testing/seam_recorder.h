@@ -46,9 +46,9 @@ class SeamRecorder {
     std::vector<int> progress;
     std::vector<SeamQuestion> questions;
     std::vector<SeamOutputName> outputNames;
-    int pumps = 0;             // calls of the pump
+    int pumps = 0;  // calls of the pump
     int cancelButtonShown = 0;
-    int waitCursors = 0;       // hourglasses shown
+    int waitCursors = 0;  // hourglasses shown
     int cursorsRestored = 0;
 
     // The answers. A message box takes its default button unless

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "jobcore/program.h"
 #include "kavril3.h"
 #include "platform/syscalls.h"
-#include "jobcore/program.h"
 #include "testsupport/files.h"
 
 namespace {

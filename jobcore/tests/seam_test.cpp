@@ -22,9 +22,9 @@ TEST(QuietSeam, PrintsMessagesAndTakesEveryDefault) {
     ScopedJobSeam quiet(QuietJobSeam());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ShowMessage(nullptr, MB_ICONHAND, "Can't Write to %s.", "x.uue"), IDOK);
-    EXPECT_EQ(ShowMessage(nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, "Overwrite Existing %s",
-                          "a\r\nb"),
-              IDYES);
+    EXPECT_EQ(
+        ShowMessage(nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, "Overwrite Existing %s", "a\r\nb"),
+        IDYES);
     EXPECT_EQ(ShowMessage(nullptr, MB_YESNO | MB_DEFBUTTON2, "Sure?"), IDNO);
     EXPECT_EQ(ShowMessage(nullptr, MB_OKCANCEL | MB_DEFBUTTON3, "Past the buttons"), IDOK);
     const std::string printed = ::testing::internal::GetCapturedStderr();
@@ -77,8 +77,8 @@ TEST(Services, PassWhatTheyComposeThroughTheSeam) {
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].text, "Part 2 of 5");
     EXPECT_EQ(seam.messages[0].style, MB_YESNO);
-    EXPECT_EQ(seam.statuses,
-              std::vector<std::string>{"UU Encode - Type SimTel - Part 2 of 5\r\nin.zip --> IN2.uue"});
+    EXPECT_EQ(seam.statuses, std::vector<std::string>{
+                                 "UU Encode - Type SimTel - Part 2 of 5\r\nin.zip --> IN2.uue"});
     EXPECT_EQ(seam.progress, std::vector<int>{42});
     EXPECT_EQ(seam.QuestionTexts(Question::AboutLine), std::vector<std::string>{"Line 3"});
     EXPECT_EQ(seam.QuestionTexts(Question::RetryFormat), std::vector<std::string>{"Cannot Find"});

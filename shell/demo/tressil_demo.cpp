@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "platform/automation.h"
 #include "platform/user.h"
 #include "shell/ids.h"
 #include "shell/startup.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/services.h"
-#include "jobcore/settings.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobcore/program.h"
 #include "platform/memory.h"
 #include "platform/version.h"
 #include "shell/ids.h"
 #include "shell/resources.h"
-#include "jobcore/program.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
 #include "kavril3.h"
 #include "platform/commdlg.h"
 #include "platform/memory.h"
 #include "shell/dispatch.h"
 #include "shell/ids.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/services.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "platform/runtime.h"
 #include "platform/shellapi.h"
 #include "progressbar/voltan.h"
 #include "shell/directory.h"
 #include "shell/ids.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/services.h"
-#include "jobcore/settings.h"
 
 namespace {
 

@@ -5,6 +5,10 @@
 
 #include "codec/file_formats.h"
 #include "engines.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/help.h"
 #include "platform/shellapi.h"
@@ -14,10 +18,6 @@
 #include "shell/ids.h"
 #include "shell/results.h"
 #include "shellui/config_dialogs.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/program.h"
-#include "jobcore/services.h"
-#include "jobcore/settings.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 #include "shell/mainwnd.h"
 
 #include "encoder/encoder.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
 #include "platform/gdi.h"
 #include "platform/help.h"
 #include "progressbar/voltan.h"
@@ -11,9 +14,6 @@
 #include "shell/resources.h"
 #include "shell/results.h"
 #include "shellui/window_seam.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/program.h"
-#include "jobcore/services.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "encoder/encoder.h"
 #include "engines.h"
-#include "shell/busy.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "shell/busy.h"
 
 namespace {
 
@@ -118,8 +118,7 @@ bool AfterJob(HWND owner, JobResult result, Operation operation) {
     return more;
 }
 
-void ReportResult(HWND owner, JobResult result, Operation operation, CodeMethod method,
-                  int parts) {
+void ReportResult(HWND owner, JobResult result, Operation operation, CodeMethod method, int parts) {
     if (TheSettings().nostatusmessages == 1) {
         return;
     }

@@ -5,6 +5,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "libraries.h"
 #include "platform/files.h"
 #include "platform/helpwindow.h"
@@ -15,10 +19,6 @@
 #include "shell/resources.h"
 #include "shell/results.h"
 #include "shellui/window_seam.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/program.h"
-#include "jobcore/services.h"
-#include "jobcore/settings.h"
 
 namespace {
 

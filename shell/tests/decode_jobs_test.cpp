@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "shellui/checksum_dialog.h"
-#include "shellui/decode_dialogs.h"
+#include "jobcore/jobstate.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "shell/ids.h"
-#include "jobcore/jobstate.h"
+#include "shellui/checksum_dialog.h"
+#include "shellui/decode_dialogs.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "testsupport/run_shell.h"

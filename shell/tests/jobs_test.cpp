@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "shell/dispatch.h"
 #include "shell/ids.h"
 #include "shell/results.h"
 #include "shell/startup.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/services.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 #include "window_support.h"

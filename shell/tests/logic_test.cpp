@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "platform/automation.h"
 #include "shell/dispatch.h"
 #include "shell/ids.h"
 #include "shell/results.h"
 #include "shell/startup.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/settings.h"
 #include "support.h"
 #include "testsupport/files.h"
 

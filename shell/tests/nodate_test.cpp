@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "jobcore/program.h"
 #include "platform/automation.h"
 #include "platform/module.h"
 #include "shell/about.h"
 #include "shell/ids.h"
-#include "jobcore/program.h"
 
 namespace {
 

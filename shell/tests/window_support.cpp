@@ -5,17 +5,17 @@
 
 #include <filesystem>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/settings.h"
 #include "platform/help.h"
 #include "platform/helpwindow.h"
 #include "platform/module.h"
 #include "shell/busy.h"
 #include "shell/mainwnd.h"
 #include "shell/results.h"
-#include "shellui/window_seam.h"
 #include "shell/startup.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/program.h"
-#include "jobcore/settings.h"
+#include "shellui/window_seam.h"
 
 namespace shelltest {
 namespace {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/program.h"
+#include "jobcore/services.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "platform/gdi.h"
@@ -18,9 +21,6 @@
 #include "shell/ids.h"
 #include "shell/mainwnd.h"
 #include "shellui/config_dialogs.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/program.h"
-#include "jobcore/services.h"
 #include "window_support.h"
 
 namespace {
@@ -354,7 +354,8 @@ const char* const HELP_KEYS[] = {
 
 TEST_F(ProgramWindow, EachHelpKeyOpensItsTopic) {
     for (const char* key : HELP_KEYS) {
-        ASSERT_TRUE(WinHelp(main_, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key)));
+        ASSERT_TRUE(
+            WinHelp(main_, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(key)));
         Pump();
         platform::help::HelpView view = platform::help::CurrentHelpView();
         EXPECT_TRUE(view.open) << key;
@@ -371,8 +372,8 @@ TEST_F(ProgramWindow, EachHelpKeyOpensItsTopic) {
 }
 
 TEST_F(ProgramWindow, AKeyWithoutATopicShowsTheIndex) {
-    ASSERT_TRUE(
-        WinHelp(main_, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>("no such topic")));
+    ASSERT_TRUE(WinHelp(main_, TheProgram().helpPath, HELP_KEY,
+                        reinterpret_cast<ULONG_PTR>("no such topic")));
     Pump();
     platform::help::HelpView view = platform::help::CurrentHelpView();
     EXPECT_TRUE(view.open);

@@ -11,8 +11,8 @@
 
 #include "codec/file_formats.h"
 #include "codec/methods.h"
-#include "platform/types.h"
 #include "jobcore/text.h"
+#include "platform/types.h"
 
 // The text of JobState::resultNote: 128 characters and a NUL.
 constexpr int NOTE_TEXT_SIZE = 129;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "codec/methods.h"
-#include "platform/user.h"
 #include "jobcore/text.h"
+#include "platform/user.h"
 
 // The open dialog's buffer for the chosen names.
 constexpr int ASKUU_NAMES_SIZE = 10240;

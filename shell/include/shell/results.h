@@ -15,8 +15,8 @@ bool AfterJob(HWND owner, JobResult result, codec::Operation operation);
 
 // The one message box (or the checksum details dialog) that tells how a job
 // went; nothing with nostatusmessages 1.
-void ReportResult(HWND owner, JobResult result, codec::Operation operation, codec::CodeMethod method,
-                  int parts);
+void ReportResult(HWND owner, JobResult result, codec::Operation operation,
+                  codec::CodeMethod method, int parts);
 
 // The program's exit status.
 enum ExitStatus : int {

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "codec/file_formats.h"
-#include "platform/help.h"
-#include "shellui/format_list.h"
 #include "jobcore/program.h"
 #include "jobcore/settings.h"
+#include "platform/help.h"
+#include "shellui/format_list.h"
 
 namespace {
 

@@ -40,9 +40,10 @@ constexpr DialogControl WHICH_CODE_CONTROLS[] = {
 };
 
 constexpr DialogTemplate DECODE_ERROR_TEMPLATE = {
-    "Decode Error", DIALOG_WITH_SYSMENU, 20, 20, 306, 111, "MS Sans Serif", 8, DECODE_ERROR_CONTROLS};
-constexpr DialogTemplate RETRY_TEMPLATE = {"Retry Decoding", DIALOG_WITH_SYSMENU, 20, 20, 269, 97, "System", 10,
-                                           RETRY_CONTROLS};
+    "Decode Error",       DIALOG_WITH_SYSMENU, 20, 20, 306, 111, "MS Sans Serif", 8,
+    DECODE_ERROR_CONTROLS};
+constexpr DialogTemplate RETRY_TEMPLATE = {
+    "Retry Decoding", DIALOG_WITH_SYSMENU, 20, 20, 269, 97, "System", 10, RETRY_CONTROLS};
 constexpr DialogTemplate WHICH_CODE_TEMPLATE = {
     "Encode or Decode?", DIALOG_WITH_SYSMENU, 20, 20, 268, 92, "System", 10, WHICH_CODE_CONTROLS};
 

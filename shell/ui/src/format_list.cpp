@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "codec/file_formats.h"
-#include "platform/user.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "platform/user.h"
 
 namespace {
 

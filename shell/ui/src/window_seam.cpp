@@ -66,9 +66,17 @@ void CancelButton() {
 }
 
 constexpr JobSeam WINDOW_SEAM = {
-    Message,      Status,        Progress,          Pump,
-    WaitCursor,   RestoreCursor, CancelButton,      AskOutputName,
-    ShowDecodeErrorDialog, ShowRetryDecodingDialog, ShowEncodeOrDecodeDialog,
+    Message,
+    Status,
+    Progress,
+    Pump,
+    WaitCursor,
+    RestoreCursor,
+    CancelButton,
+    AskOutputName,
+    ShowDecodeErrorDialog,
+    ShowRetryDecodingDialog,
+    ShowEncodeOrDecodeDialog,
 };
 
 WindowState theWindows;

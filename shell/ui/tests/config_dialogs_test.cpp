@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "codec/file_formats.h"
+#include "jobcore/program.h"
+#include "jobcore/settings.h"
 #include "platform/automation.h"
 #include "platform/help.h"
 #include "shellui/format_list.h"
-#include "jobcore/program.h"
-#include "jobcore/settings.h"
 #include "testsupport/files.h"
 
 namespace {

@@ -127,33 +127,33 @@ class RetryDialog : public DialogsTest, public ::testing::WithParamInterface<Pre
 TEST_P(RetryDialog, Answers) {
     std::string reason;
     std::vector<std::string> rows;
-    const int answer =
-        Run([] { return ShowRetryDecodingDialog(nullptr, "Unable to Determine File Format for x."); },
-            [&](HWND dialog) {
-                reason = Text(dialog, IDC_RETRY_REASON);
-                HWND list = GetDlgItem(dialog, IDC_RETRY_FORMATS);
-                const int count = static_cast<int>(SendMessage(list, CB_GETCOUNT, 0, 0));
+    const int answer = Run(
+        [] { return ShowRetryDecodingDialog(nullptr, "Unable to Determine File Format for x."); },
+        [&](HWND dialog) {
+            reason = Text(dialog, IDC_RETRY_REASON);
+            HWND list = GetDlgItem(dialog, IDC_RETRY_FORMATS);
+            const int count = static_cast<int>(SendMessage(list, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char row[64] = "";
+                SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(row));
+                rows.push_back(row);
+            }
+            if (GetParam().button == IDOK) {
+                // Choose SimTel in the list, then Retry Decode.
                 for (int i = 0; i < count; ++i) {
-                    char row[64] = "";
-                    SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                                reinterpret_cast<LPARAM>(row));
-                    rows.push_back(row);
-                }
-                if (GetParam().button == IDOK) {
-                    // Choose SimTel in the list, then Retry Decode.
-                    for (int i = 0; i < count; ++i) {
-                        if (rows[static_cast<size_t>(i)] == "SimTel") {
-                            SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-                        }
+                    if (rows[static_cast<size_t>(i)] == "SimTel") {
+                        SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
                     }
                 }
-                if (GetParam().button > 0) {
-                    automation::ClickButton(dialog, GetParam().button);
-                } else {
-                    automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN : VK_ESCAPE);
-                }
-            },
-            "unknown multipart");
+            }
+            if (GetParam().button > 0) {
+                automation::ClickButton(dialog, GetParam().button);
+            } else {
+                automation::PressKey(dialog, GetParam().button == 0 ? VK_RETURN : VK_ESCAPE);
+            }
+        },
+        "unknown multipart");
     EXPECT_EQ(answer, GetParam().answer);
     EXPECT_EQ(reason, "Unable to Determine File Format for x.");
     EXPECT_EQ(caption_, "Retry Decoding");

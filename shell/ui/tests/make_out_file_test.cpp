@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "jobcore/jobstate.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "platform/user.h"
-#include "jobcore/jobstate.h"
-#include "jobcore/services.h"
-#include "jobcore/settings.h"
 #include "testsupport/files.h"
 
 namespace {

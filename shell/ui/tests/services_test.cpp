@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation.h"
-#include "shellui/main_window_ids.h"
-#include "shellui/window_seam.h"
-#include "platform/syscalls.h"
-#include "platform/user.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/program.h"
 #include "jobcore/settings.h"
+#include "platform/automation.h"
+#include "platform/syscalls.h"
+#include "platform/user.h"
+#include "shellui/main_window_ids.h"
+#include "shellui/window_seam.h"
 #include "testsupport/files.h"
 
 namespace {

@@ -1,0 +1,174 @@
+// What an attempt of the decode job amounts to when its loop stops: the
+// join, a failure, or the questions that lead to another attempt.
+#include <cstdio>
+
+#include "binhex.h"
+#include "codec/checksums.h"
+#include "codec/file_formats.h"
+#include "data_end.h"
+#include "decode_run.h"
+#include "decoder/decoder.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "join.h"
+#include "kavril3.h"
+#include "line_decoding.h"
+#include "names.h"
+#include "platform/files.h"
+#include "sound_lines.h"
+#include "sum_runs.h"
+#include "text_scan.h"
+
+namespace decoder {
+
+namespace {
+
+// The reason for a failed attempt, by the state the loop stopped in.
+const char* MissingItem(DecodeState state) {
+    switch (state) {
+        case LOOKFORHEADERTYPE:
+            return "Any Encoding Header Information";
+        case DECODELINES:
+            return "End of Encoded Data";
+        case PREPARETRAILER:
+            return "Trailer to Match Header";
+        case FINDSEPARATOR:
+            return "Separator Indicating Start of Data";
+        case FINDSTARTOFDATA:
+            return "Start of Encoded Data";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+bool DecodeRun::DecideOutcome() {
+    JobState& job = TheJob();
+    const Settings& settings = TheSettings();
+    const char* base = BaseName(job.inputPath);
+    EndBinHexStream(binhex_);
+    // The file the input ended in: its last bytes reach the disk only now, and
+    // a write that fails here stops the job like any other (CRITICALERROR).
+    if (c_.output != NO_HANDLE && !CloseOutput()) {
+        deferSum_ = false;
+    }
+    if (c_.state == LOOKFORHEADERTYPE && job.fileFormat != 0) {
+        ReportProgress(100);
+        SetDecodeState(c_, CLEANFINISH);
+    }
+    const bool mayEncode =
+        job.listMode && settings.decodemethod == METHOD_BY_DATA && c_.forcedFormat == 0;
+    if (c_.binarySeen && c_.state == LOOKFORHEADERTYPE) {
+        if (mayEncode) {
+            SetDecodeState(c_, FINDSTARTOFDATA);
+        } else {
+            ShowMessage(owner_, ERROR_BOX,
+                        "File %s contains binary data and therefore cannot be decoded. Please "
+                        "double-check to ensure %s has been encoded and was saved as simple text.",
+                        base, base);
+            SetDecodeState(c_, CRITICALERROR);
+        }
+    } else if (c_.state != CRITICALERROR && c_.errorText[0] == '\0' &&
+               (job.codeMethod == CodeMethod::UU || job.codeMethod == CodeMethod::XX)) {
+        if (c_.endSeen && !c_.beginSeen) {
+            SetErrorText(c_, "Missing 'begin' Statement in %s.", base);
+            SetDecodeState(c_, BADFINISH);
+        } else if (c_.beginSeen && !c_.endSeen) {
+            SetText(job.resultNote, "\r\n\r\nMissing 'end' statement.");
+            job.apparently = true;
+            SetDecodeState(c_, CLEANFINISH);
+        } else if (!c_.beginSeen && !c_.endSeen) {
+            SetErrorText(c_, "Missing 'begin' and 'end' Statements in %s.", base);
+            SetDecodeState(c_, BADFINISH);
+        }
+    }
+    if (c_.state == CLEANFINISH) {
+        Status("At End Of Processing for %s", base);
+    }
+
+    char reason[ERROR_TEXT_SIZE + PATH_TEXT_SIZE + 128];
+    switch (c_.state) {
+        case CLEANFINISH:
+            c_.result = JoinParts(owner_, job.partCount, interactive_, JOIN_DECODED_PARTS);
+            if (c_.result != JobResult::Done) {
+                RemovePartFiles();
+            } else {
+                if (!IsSingleFile()) {
+                    // Parts numbered beyond the total were never joined.
+                    RemovePartFiles();
+                }
+                c_.fileSizeActual = FileSizeOfName(job.outputPath);
+                if (partsOutOfOrder_) {
+                    RecomputeFileSum();
+                }
+            }
+            return true;
+        case CRITICALERROR:
+            CleanUp(true);
+            c_.result = JobResult::FailedShown;
+            return true;
+        case PARSEBEGINLINE:
+        case PREPAREHEADER:
+        case LOOKFORPARTCHECKSUM:
+        case LOOKFORTOTALCHECKSUM:
+            CleanUp(true);
+            ShowMessage(owner_, ERROR_BOX, "Unexpected EOF (%s).", DecodeStateName(c_.state));
+            c_.result = JobResult::Failed;
+            return true;
+        case BADFINISH:
+            SetText(reason, c_.errorText);
+            break;
+        default:
+            std::snprintf(reason, sizeof reason,
+                          "Unable to Determine File Format for %s.\r\nCannot Find %s.",
+                          job.inputPath, MissingItem(c_.state));
+            break;
+    }
+
+    if (interactive_) {
+        if (!c_.tryAll) {
+            if (mayEncode) {
+                const int answer = AskEncodeOrDecode(owner_);
+                if (answer == WHICHCODE_ENCODE) {
+                    CleanUp(true);
+                    c_.result = JobResult::EncodeInstead;
+                    return true;
+                }
+                if (answer != WHICHCODE_DECODE) {
+                    CleanUp(true);
+                    c_.result = JobResult::Cancelled;
+                    return true;
+                }
+            }
+            const int answer = AskRetryFormat(owner_, reason);
+            if (answer > 0) {
+                CleanUp(false);
+                KVSEEK(input_, 0, FILE_BEGIN);
+                if (answer == RETRY_TRY_ALL) {
+                    c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+                    c_.tryAll = true;
+                } else {
+                    c_.forcedFormat = static_cast<int16_t>(answer);
+                }
+                return false;
+            }
+        } else if (c_.forcedFormat >= codec::FORMAT_QXZ) {
+            ShowMessage(owner_, ERROR_BOX,
+                        "Unable to Determine File Format for %s.\r\nYou must manually piece "
+                        "together the files in\r\nsequential order and strip out any email "
+                        "or\r\nusenet header data before you can retry decoding.",
+                        job.inputPath);
+        } else {
+            CleanUp(false);
+            KVSEEK(input_, 0, FILE_BEGIN);
+            ++c_.forcedFormat;
+            return false;
+        }
+    }
+    c_.result = JobResult::FailedShown;
+    CleanUp(true);
+    return true;
+}
+
+}  // namespace decoder

@@ -1,0 +1,155 @@
+// One run of the decode job, shared by the files that hold its parts: the
+// attempts and the loop (decode_job.cpp), the steps of the states
+// (decode_steps.cpp), the output and its sums (decode_output.cpp), and what an
+// attempt amounts to when its loop stops (decode_outcome.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "binhex.h"
+#include "codec/file_formats.h"
+#include "decode_context.h"
+#include "decoder/decoder.h"
+#include "input_lines.h"
+#include "jobcore/jobstate.h"
+#include "jobcore/questions.h"
+#include "jobcore/services.h"
+#include "jobcore/settings.h"
+#include "names.h"
+#include "progress.h"
+#include "sound_lines.h"
+
+namespace decoder {
+
+using codec::CodeMethod;
+using codec::Operation;
+
+constexpr UINT ERROR_BOX = MB_ICONHAND;
+constexpr int16_t CHOICE_ABORT = IDC_ABORTDECODE;
+constexpr int16_t CHOICE_SKIP = IDC_SKIPLINE;
+constexpr int16_t CHOICE_DECODE = IDC_DECODELINE;
+constexpr int16_t CHOICE_DECODE_ALL = IDC_DECODEALLLINES;
+constexpr int16_t CHOICE_SKIP_ALL = IDC_SKIPALLLINES;
+// Steps in a row on one line, without reading, that any input needs at most.
+constexpr int STEPS_IN_PLACE_MAX = 64;
+// Data lines between two runs of the message pump.
+constexpr uint32_t PUMP_LINES = 32;
+// Decoded bytes gathered before they are written (fast paths).
+constexpr int OUTPUT_BLOCK = 32768;
+
+// How an attempt's loop ended.
+enum class LoopEnd {
+    STOPPED,  // the loop ran out: decide the outcome
+    RESTART,  // a new attempt from the input's start (Alt.binaries part 1 of 1)
+    RETURN,   // the job returns at once with `result`
+};
+
+// The whole-file values that the checksum report reads.
+struct Totals {
+    uint16_t fileSumExpected = 0;
+    uint16_t fileSumActual = 0;
+    int32_t fileSizeExpected = 0;
+    int32_t fileSizeActual = 0;
+};
+
+inline bool IsSingleFile() {
+    return TheJob().fileFormat == codec::FORMAT_SINGLE_FILE;
+}
+
+class DecodeRun {
+  public:
+    DecodeRun(HWND owner, int16_t input, bool interactive)
+        : owner_(owner), input_(input), interactive_(interactive), c_(TheDecodeContext()) {}
+
+    JobResult Run();
+
+  private:
+    // Attempts.
+    void StartAttempt();
+    LoopEnd RunLoop();
+    // Answers true when the job returns (with c_.result), false for a new
+    // attempt.
+    bool DecideOutcome();
+
+    // The steps of the states.
+    void Step();
+    void LookForHeaderType();
+    void AcceptHeader(int f, int16_t part, int16_t total);
+    void FindSeparator();
+    void FindStartOfData();
+    void ParseBeginLineStep();
+    void PrepareHeader();
+    void DecodeLines();
+    void DecodeDataLine();
+    void PrepareTrailer();
+    void LookForPartChecksum();
+    void LookForTotalChecksum();
+    void CleanFinish();
+    void BadFinish();
+    void CriticalError();
+
+    // The fast step of a sound data line; false when the line needs the
+    // step of its state.
+    bool DecodeSoundDataLine();
+
+    // Helpers.
+    void ReadLine();
+    void ReportPercent();
+    void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void PartStatus();
+    bool MethodFromData() const;
+    int DecodeChunk(bool force, DecodeState& next);
+    bool PrepareBinHexHeader();
+    bool WriteDecoded(const uint8_t* bytes, int n, bool stepped);
+    bool CatchUpFileSum();
+    bool FlushOutput();
+    bool CloseOutput();
+    void CloseInput();
+    void CleanUp(bool closeInput);
+    void ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size, const char*& rest);
+    void RecomputeFileSum();
+
+    HWND owner_;
+    int16_t input_;
+    bool interactive_;
+    DecodeContext& c_;
+    JobState& job_ = TheJob();
+    BinHexReader& binhex_ = TheBinHexReader();
+    CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
+
+    LineBuffer line_ = "";
+    // The characters of line_ before its line end, as the last read told.
+    int lineLength_ = 0;
+    NameBuffer name_ = "";
+    uint8_t out_[SOUND_LINE_OUT_SIZE] = {};
+    // The fast paths, as they were when the job started.
+    const bool fast_ = DecodeFastPathsOn();
+    // Decoded bytes of the open output not yet written (fast paths only).
+    uint8_t pending_[OUTPUT_BLOCK + SOUND_LINE_OUT_SIZE] = {};
+    int pendingCount_ = 0;
+    // A Single File output's file sum is not stepped line by line but only
+    // when a whole-file checksum line asks for it (fast paths): fileSumActual
+    // then covers the first summedTo_ of the outputBytes_ given to the output.
+    bool deferSum_ = false;
+    int32_t outputBytes_ = 0;
+    int32_t summedTo_ = 0;
+    // The bytesRead values that give the percentage last reported.
+    PercentSpan percentSpan_;
+    int64_t spanPercent_ = -2;
+    int32_t spanSize_ = 0;
+    bool restart_ = false;
+    // The job returns at once with c_.result (the output file was declined).
+    bool returning_ = false;
+    // The line in the buffer was taken as the trailer of the part just
+    // closed: it is not looked at again as a header.
+    bool trailerInBuffer_ = false;
+    // A Single File input: the next file's method is found anew.
+    bool freshFile_ = false;
+    // Parts decoded in ascending order so far.
+    int16_t lastPartOpened_ = 0;
+    bool partsOutOfOrder_ = false;
+    uint32_t dataLines_ = 0;
+    int stepsInPlace_ = 0;
+};
+
+}  // namespace decoder

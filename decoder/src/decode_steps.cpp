@@ -1,0 +1,683 @@
+// The steps of the decode job's states: what each state does with the line
+// in the buffer.
+#include <cstdio>
+#include <cstring>
+
+#include "binhex.h"
+#include "codec/checksums.h"
+#include "codec/file_formats.h"
+#include "data_end.h"
+#include "decode_run.h"
+#include "decoder/decoder.h"
+#include "headers.h"
+#include "input_lines.h"
+#include "join.h"
+#include "kavril3.h"
+#include "line_decoding.h"
+#include "names.h"
+#include "platform/files.h"
+#include "sound_lines.h"
+#include "sum_runs.h"
+#include "text_scan.h"
+
+namespace decoder {
+
+void DecodeRun::LookForHeaderType() {
+    JobState& job = TheJob();
+    // After a file of a Single File input, the next file's method comes from
+    // its own header or data, not from the file before.
+    // Its checks start afresh too, so that the report speaks of the last
+    // file alone; kept while no header is found.
+    const CodeMethod methodBefore = job.codeMethod;
+    PartRecord recordBefore;
+    Totals totalsBefore;
+    if (freshFile_) {
+        recordBefore = PartAt(1);
+        totalsBefore = {c_.fileSumExpected, c_.fileSumActual, c_.fileSizeExpected,
+                        c_.fileSizeActual};
+        job.codeMethod = jobMethod_;
+        PartRecord& record = PartAt(1);
+        record.expectedSum = record.actualSum = 0;
+        record.expectedSize = record.actualSize = 0;
+        c_.fileSumExpected = c_.fileSumActual = 0;
+        c_.fileSizeExpected = c_.fileSizeActual = 0;
+    }
+    int16_t part = 0;
+    int16_t total = 0;
+    int f = DetectHeader(c_, line_, input_, part, total, name_);
+
+    bool accepted = false;
+    if (c_.forcedFormat != 0) {
+        if (f == c_.forcedFormat) {
+            accepted = true;
+            job.fileFormat = static_cast<int16_t>(f);
+        } else {
+            f = 0;
+        }
+    } else if (job.fileFormat == 0) {
+        if (f != 0) {
+            accepted = true;
+            job.fileFormat = static_cast<int16_t>(f);
+        }
+    } else if (f != 0) {
+        if (c_.redetected || f == job.fileFormat) {
+            accepted = true;
+        } else {
+            SetErrorText(c_,
+                         "Line %ld: Inconsistent File Formats.\r\nExpected Type %s, Got Type %s.",
+                         static_cast<long>(c_.lineNumber), codec::FormatName(job.fileFormat),
+                         codec::FormatName(f));
+            c_.readNext = false;
+            SetDecodeState(c_, BADFINISH);
+            return;
+        }
+    }
+    if (accepted && !IsPartNumber(part)) {
+        accepted = false;
+    }
+
+    if (!accepted) {
+        if (freshFile_) {
+            job.codeMethod = methodBefore;
+            PartAt(1) = recordBefore;
+            c_.fileSumExpected = totalsBefore.fileSumExpected;
+            c_.fileSumActual = totalsBefore.fileSumActual;
+            c_.fileSizeExpected = totalsBefore.fileSizeExpected;
+            c_.fileSizeActual = totalsBefore.fileSizeActual;
+        }
+        if (c_.announce) {
+            Status("Looking for %s Header in %s ...", codec::FormatName(c_.forcedFormat),
+                   BaseName(job.inputPath));
+            c_.announce = false;
+        }
+        ProcessPendingMessages(4);
+        return;
+    }
+    AcceptHeader(f, part, total);
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
+    JobState& job = TheJob();
+
+    freshFile_ = false;
+    c_.headerPart = part;
+    c_.headerTotal = total;
+    SetCurrentPart(part);
+    PartRecord& current = CurrentPart();
+    if (!c_.redetected && c_.dataSeen && current.part != 0 &&
+        job.fileFormat != codec::FORMAT_SINGLE_FILE) {
+        SetErrorText(c_, "Line %ld: Duplicate Part %d.", static_cast<long>(c_.lineNumber), part);
+        SetDecodeState(c_, BADFINISH);
+        return;
+    }
+    current.part = part;
+    c_.announce = true;
+
+    switch (f) {
+        case codec::FORMAT_SINGLE_FILE:
+            c_.beginSeen = true;
+            if (job.codeMethod == CodeMethod::MIME) {
+                c_.methodKnown = true;
+                SetDecodeState(c_, FINDSTARTOFDATA);
+            } else if (job.codeMethod == CodeMethod::BinHex) {
+                c_.methodKnown = true;
+                c_.readNext = false;
+                SetDecodeState(c_, PREPAREHEADER);
+            } else {
+                SetDecodeState(c_, PREPAREHEADER);
+            }
+            break;
+        case codec::FORMAT_SIMTEL:
+        case codec::FORMAT_SHAR:
+        case codec::FORMAT_TRESSIL:
+        case codec::FORMAT_XMITBIN:
+        case codec::FORMAT_SQUIRREL:
+        case codec::FORMAT_QXZ:
+            SetDecodeState(c_, FINDSTARTOFDATA);
+            break;
+        case codec::FORMAT_ALT_BINARIES_1:
+        case codec::FORMAT_ALT_BINARIES_2:
+        case codec::FORMAT_ALT_BINARIES_3:
+        case codec::FORMAT_ALT_BINARIES_4:
+            if (part == 1 && total == 1 && !c_.tryAll) {
+                // Part 1 of 1: a single file in a posting's clothes.
+                CloseAndClean(-1, c_.output);
+                c_.output = NO_HANDLE;
+                pendingCount_ = 0;
+                deferSum_ = false;
+                KVSEEK(input_, 0, FILE_BEGIN);
+                c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+                restart_ = true;
+                return;
+            }
+            SetDecodeState(c_, FINDSEPARATOR);
+            break;
+        default:
+            SetDecodeState(c_, FINDSEPARATOR);
+            break;
+    }
+}
+
+void DecodeRun::FindSeparator() {
+    JobState& job = TheJob();
+    if (c_.announce) {
+        Status("Looking for %s Separator in %s ...", codec::FormatName(job.fileFormat),
+               BaseName(job.inputPath));
+        c_.announce = false;
+    }
+    if (IsSeparator(c_, line_, input_)) {
+        SetDecodeState(c_, FINDSTARTOFDATA);
+        c_.announce = true;
+    } else if (!c_.tryAll && job.fileFormat >= codec::FORMAT_ALT_BINARIES_1 &&
+               job.fileFormat <= codec::FORMAT_ALT_BINARIES_4) {
+        int16_t part = 0;
+        int16_t total = 0;
+        NameBuffer name;
+        const int f = DetectHeader(c_, line_, input_, part, total, name);
+        if (f != 0) {
+            // The line starts another posting.
+            c_.readNext = false;
+            SetDecodeState(c_, LOOKFORHEADERTYPE);
+            c_.announce = true;
+            c_.redetected = true;
+            job.fileFormat = codec::FORMAT_TO_BE_DETERMINED;
+            c_.forcedFormat = static_cast<int16_t>(f);
+        }
+    }
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::FindStartOfData() {
+    JobState& job = TheJob();
+    if (c_.announce) {
+        Status("Looking for %s Start of Data in %s ...", codec::FormatName(job.fileFormat),
+               BaseName(job.inputPath));
+        c_.announce = false;
+    }
+    if (!IsBlankLine(line_)) {
+        c_.readNext = false;
+        c_.announce = true;
+        const CodeMethod method = job.codeMethod;
+        SetDecodeState(c_, method == CodeMethod::MIME || method == CodeMethod::BinHex
+                               ? PREPAREHEADER
+                               : PARSEBEGINLINE);
+    }
+    ProcessPendingMessages(4);
+}
+
+void DecodeRun::ParseBeginLineStep() {
+    c_.readNext = false;
+    if (c_.headerPart == 1) {
+        c_.readNext = true;
+        if (ParseBeginLine(c_, line_, name_)) {
+            c_.beginSeen = true;
+            SetDecodeState(c_, PREPAREHEADER);
+        } else {
+            SetDecodeState(c_, LOOKFORHEADERTYPE);
+        }
+        return;
+    }
+    SetDecodeState(c_, PREPAREHEADER);
+}
+
+// Reads the BinHex header; false after a failure (the state is set).
+bool DecodeRun::PrepareBinHexHeader() {
+    StartBinHexStream(binhex_, input_);
+    int condition = 0;
+    const BinHexStart start =
+        ReadBinHexHeader(binhex_, c_, owner_, interactive_, CurrentPart(), condition);
+    switch (start) {
+        case BinHexStart::NO_COLON:
+            EndBinHexStream(binhex_);
+            SetErrorText(c_, "Missing Starting Colon ':' in %s.", BaseName(TheJob().inputPath));
+            SetDecodeState(c_, BADFINISH);
+            return false;
+        case BinHexStart::CUT_SHORT:
+            // The header never ended: the data fork ended before its first byte.
+            EndBinHexStream(binhex_);
+            SetPrematureEndText(c_, true, condition, binhex_.header.dataLength, 0);
+            SetDecodeState(c_, BADFINISH);
+            return false;
+        case BinHexStart::INVALID:
+            EndBinHexStream(binhex_);
+            SetDecodeState(c_, BADFINISH);
+            return false;
+        case BinHexStart::READ:
+            break;
+    }
+    SetName(name_, binhex_.header.name);
+    c_.nameFromHeader = true;
+    return true;
+}
+
+void DecodeRun::PrepareHeader() {
+    JobState& job = TheJob();
+    c_.announce = true;
+    c_.readNext = false;
+    if (job.partCount == 0) {
+        job.partCount = c_.headerTotal;
+    } else if (job.partCount != c_.headerTotal) {
+        SetErrorText(
+            c_, "Line %ld: Inconsistent # of Total Parts\r\nfor Part %d: Expected %d, Got %d.",
+            static_cast<long>(c_.lineNumber), c_.headerPart, job.partCount, c_.headerTotal);
+        SetDecodeState(c_, BADFINISH);
+        return;
+    }
+    if (job.codeMethod == CodeMethod::BinHex && !PrepareBinHexHeader()) {
+        return;
+    }
+    if (c_.nameFromHeader) {
+        c_.nameFromHeader = false;
+        if (job.outputOverride[0] != '\0') {
+            SetName(name_, job.outputOverride);
+        }
+        SanitizeFileName(name_);
+        SetText(job.outputPath, name_);
+    }
+    PartRecord& current = CurrentPart();
+    const bool single = IsSingleFile();
+    if (single) {
+        // MakeOutFile never replaces a file that is open here: a name that
+        // is the input's own gets a numbered name beside it.
+        SetText(current.path, name_);
+    } else {
+        // A part met again after a new posting was found in its place: the
+        // file of its first copy is not needed any more.
+        if (current.path[0] != '\0') {
+            RemoveFile(current.path);
+            current.path[0] = '\0';
+        }
+    }
+    if (!single && MakeTempPath(current.path) < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Can't Create Temporary File for Part %d.", c_.headerPart);
+        SetDecodeState(c_, CRITICALERROR);
+        return;
+    }
+    const bool ask = single && interactive_ && job.outputOverride[0] == '\0';
+    const int handle = MakeOutFile(owner_, current.path, Operation::Decode, ask);
+    if (handle == OUTFILE_CANCELLED) {
+        EndBinHexStream(binhex_);
+        if (single) {
+            // Nothing of ours carries that name.
+            current.path[0] = '\0';
+            CloseInput();
+        } else {
+            CloseAndClean(input_, -1);
+            input_ = -1;
+        }
+        c_.result = JobResult::Declined;
+        returning_ = true;
+        return;
+    }
+    if (handle < 0) {
+        if (single) {
+            current.path[0] = '\0';
+        }
+        EndBinHexStream(binhex_);
+        SetDecodeState(c_, CRITICALERROR);
+        return;
+    }
+    c_.output = static_cast<int16_t>(handle);
+    outputBytes_ = summedTo_ = 0;
+    deferSum_ = fast_ && single && job.codeMethod != CodeMethod::BinHex;
+    if (single) {
+        SetText(job.outputPath, current.path);
+    } else {
+        if (c_.headerPart <= lastPartOpened_) {
+            partsOutOfOrder_ = true;
+        }
+        lastPartOpened_ = c_.headerPart;
+    }
+    c_.lineChoice = LINE_CHOICE_NONE;
+    PartStatus();
+    SetDecodeState(c_, DECODELINES);
+}
+
+int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
+    if (TheJob().codeMethod == CodeMethod::BinHex) {
+        return DecodeBinHexChunk(binhex_, c_, out_, force, next);
+    }
+    return DecodeTextLine(c_, line_, out_, CurrentPart(), force);
+}
+
+// DECODELINES for a line that CheckDataEnd takes as data, whose method is
+// known and which DecodeSoundLine decodes: what DecodeLines and
+// DecodeDataLine would do with it, without the tests that cannot succeed.
+// A Single File posting never compares section sums, so it keeps none; its
+// file sum waits for a whole-file checksum line to compare it with.
+bool DecodeRun::DecodeSoundDataLine() {
+    const CodeMethod method = job_.codeMethod;
+    if (MayEndData(line_[0]) || method == CodeMethod::BinHex ||
+        (!c_.methodKnown && MethodFromData())) {
+        return false;
+    }
+    uint8_t* to = pending_ + pendingCount_;
+    const int n = DecodeSoundLine(c_, line_, lineLength_, method, to, CurrentPart(),
+                                  {job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_});
+    if (n < 0) {
+        return false;
+    }
+    c_.errorText[0] = '\0';
+    c_.lastEnd = DATA_LINE;
+    c_.dataSeen = true;
+    pendingCount_ += n;
+    outputBytes_ += n;
+    if (!deferSum_) {
+        summedTo_ = outputBytes_;
+    }
+    if (pendingCount_ >= OUTPUT_BLOCK) {
+        FlushOutput();
+    }
+    if (++dataLines_ % PUMP_LINES == 0) {
+        ProcessPendingMessages(4);
+    }
+    return true;
+}
+
+void DecodeRun::DecodeLines() {
+    c_.errorText[0] = '\0';
+    EndKind r = DATA_LINE;
+    const bool binhex = TheJob().codeMethod == CodeMethod::BinHex;
+    if (!binhex) {
+        // While BinHex runs the buffer holds its notice line, a data line.
+        r = CheckDataEnd(c_, line_, c_.headerPart, c_.trailerPart, c_.trailerTotal, input_);
+    }
+    c_.lastEnd = r;
+    switch (r) {
+        case DATA_LINE:
+            return DecodeDataLine();
+        case TRAILER_LINE:
+            if (PeekEndOfInput(input_)) {
+                c_.readNext = false;
+                trailerInBuffer_ = true;
+            }
+            SetDecodeState(c_, PREPARETRAILER);
+            return;
+        case END_OF_DATA:
+            c_.endSeen = true;
+            if (PeekEndOfInput(input_)) {
+                c_.readNext = false;
+                // Tressil v2.3 has read the line behind the end line, its
+                // trailer, which ends the input.
+                trailerInBuffer_ = TheJob().fileFormat == codec::FORMAT_TRESSIL;
+                SetDecodeState(c_, PREPARETRAILER);
+            } else if (IsSingleFile()) {
+                SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
+            } else if (TheJob().fileFormat == codec::FORMAT_TRESSIL) {
+                // After an end line the buffer holds the line behind it; a
+                // blank line that ends MIME data is itself consumed.
+                c_.readNext = TheJob().codeMethod == CodeMethod::MIME;
+                SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
+            } else {
+                SetDecodeState(c_, LOOKFORPARTCHECKSUM);
+            }
+            return;
+        case SUM_LINE:
+            c_.readNext = false;
+            SetDecodeState(c_, IsSingleFile() || TheJob().fileFormat == codec::FORMAT_TRESSIL
+                                   ? LOOKFORTOTALCHECKSUM
+                                   : LOOKFORPARTCHECKSUM);
+            return;
+        case BLANK_LINE:
+            if (PeekEndOfInput(input_)) {
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+            } else if (!IsSingleFile()) {
+                SetDecodeState(c_, LOOKFORPARTCHECKSUM);
+            }
+            return;
+    }
+}
+
+void DecodeRun::DecodeDataLine() {
+    JobState& job = TheJob();
+    const bool binhex = job.codeMethod == CodeMethod::BinHex;
+    if (!c_.methodKnown && !binhex && MethodFromData()) {
+        if (IsBlankLine(line_)) {
+            // No method yet: a blank line (one left between the begin line
+            // and the data, say) is passed over, unless it ends the input.
+            if (PeekEndOfInput(input_)) {
+                c_.lastEnd = BLANK_LINE;
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+            }
+            return;
+        }
+        c_.methodKnown = DetectLineMethod(line_);
+        if (!c_.methodKnown) {
+            // Every character belongs to both alphabets (or to neither):
+            // the method whose length character fits the line decides.
+            if (IsSoundDataLine(line_, CodeMethod::UU)) {
+                SetJobMethod(CodeMethod::UU);
+                c_.methodKnown = true;
+            } else if (IsSoundDataLine(line_, CodeMethod::XX)) {
+                SetJobMethod(CodeMethod::XX);
+                c_.methodKnown = true;
+            }
+        }
+        PartStatus();
+    }
+    c_.dataSeen = true;
+    DecodeState next = DECODELINES;
+    // A sound line decodes the same with force or without.
+    int n = -1;
+    bool stepped = true;  // the bytes are in fileSumActual
+    if (fast_ && !binhex) {
+        n = DecodeSoundLine(c_, line_, lineLength_, job.codeMethod, out_, CurrentPart(),
+                            {!IsSingleFile(), !deferSum_});
+        stepped = !deferSum_;
+    }
+    if (n < 0) {
+        // The character rules step the file sum as they go.
+        stepped = true;
+        if (deferSum_ && !CatchUpFileSum()) {
+            return;
+        }
+        n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
+    }
+    if (n < 0 && !c_.tryAll) {
+        if (c_.lineChoice != CHOICE_SKIP_ALL) {
+            if (interactive_) {
+                char problem[1024];
+                int length =
+                    std::snprintf(problem, sizeof problem,
+                                  "Input File: %s\r\nLine %ld: Invalid %s Encoded Data!\r\n%s",
+                                  BaseName(job.inputPath), static_cast<long>(c_.lineNumber),
+                                  codec::MethodName(job.codeMethod), c_.errorText);
+                if (!binhex && length > 0 && length < static_cast<int>(sizeof problem)) {
+                    std::snprintf(problem + length, sizeof problem - static_cast<size_t>(length),
+                                  "\r\nOffending Line Follows:\r\n\r\n%s", line_);
+                }
+                c_.lineChoice = static_cast<int16_t>(AskAboutLine(owner_, problem));
+            } else {
+                c_.lineChoice = CHOICE_DECODE_ALL;
+            }
+        }
+        switch (c_.lineChoice) {
+            case CHOICE_ABORT:
+                job.cancelRequested = true;
+                c_.readNext = false;
+                n = 0;
+                break;
+            case CHOICE_SKIP:
+            case CHOICE_SKIP_ALL:
+                job.apparently = true;
+                SetText(job.resultNote, "\r\n\r\nPossibly not all data included in decoding.");
+                n = 0;
+                break;
+            case CHOICE_DECODE:
+            case CHOICE_DECODE_ALL:
+                job.apparently = true;
+                SetText(job.resultNote, "\r\n\r\nDecode attempted in spite of integrity errors.");
+                n = DecodeChunk(true, next);
+                break;
+            default:
+                // A dialog that could not be shown: the line is skipped.
+                job.apparently = true;
+                SetText(job.resultNote, "\r\n\r\nPossibly not all data included in decoding.");
+                n = 0;
+                break;
+        }
+    }
+    if (binhex) {
+        SetDecodeState(c_, next);
+        if (next == PREPARETRAILER) {
+            c_.trailerPart = c_.trailerTotal = 1;
+        }
+        if (next != DECODELINES) {
+            EndBinHexStream(binhex_);
+        }
+        c_.readNext = false;
+    }
+    if (n < 0) {
+        c_.readNext = false;
+        EndBinHexStream(binhex_);
+        SetDecodeState(c_, CRITICALERROR);
+    } else if (n > 0) {
+        WriteDecoded(out_, n, stepped);
+    }
+    // The pump costs more than a line's decoding: it runs after every
+    // PUMP_LINES data lines (and after every line of the searching states),
+    // which keeps the window and the Cancel button live all the same.
+    if (++dataLines_ % PUMP_LINES == 0) {
+        ProcessPendingMessages(4);
+    }
+}
+
+void DecodeRun::PrepareTrailer() {
+    JobState& job = TheJob();
+    c_.readNext = false;
+    const bool trailerTaken = trailerInBuffer_;
+    trailerInBuffer_ = false;
+    if (c_.trailerPart != c_.headerPart || c_.trailerTotal != job.partCount) {
+        SetErrorText(c_,
+                     "Line %ld: Inconsistent Trailer!\r\nExpected Part %d of %d, Got Part %d of %d",
+                     static_cast<long>(c_.lineNumber), c_.headerPart, job.partCount, c_.trailerPart,
+                     c_.trailerTotal);
+        SetDecodeState(c_, BADFINISH);
+        return;
+    }
+    if (IsSingleFile()) {
+        SetDecodeState(c_, CLEANFINISH);
+        return;
+    }
+    if (!CloseOutput()) {
+        return;
+    }
+    SetDecodeState(c_, LOOKFORHEADERTYPE);
+    // A trailer that was the input's last line is consumed, not read again
+    // as the header of another part.
+    c_.readNext = trailerTaken;
+}
+
+void DecodeRun::ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size,
+                                 const char*& rest) {
+    bool found = false;
+    const char* p = ReadNumber(SkipBlanks(text), sum, found);
+    if (*p != '\0') {
+        ++p;  // the "/"
+    }
+    p = ReadNumber(p, size, found);
+    rest = SkipBlanks(p);
+}
+
+void DecodeRun::LookForPartChecksum() {
+    if (StartsWithNoCase(line_, "sum -r/size")) {
+        PartRecord& current = CurrentPart();
+        const char* rest = nullptr;
+        ReadChecksumLine(line_ + 11, current.expectedSum, current.expectedSize, rest);
+        if (!StartsWith(rest, "section")) {
+            current.expectedSum = 0;
+            current.expectedSize = 0;
+        }
+        switch (c_.lastEnd) {
+            case END_OF_DATA:
+                SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
+                break;
+            case TRAILER_LINE:
+                c_.readNext = false;
+                SetDecodeState(c_, PREPARETRAILER);
+                break;
+            default:
+                SetDecodeState(c_, DECODELINES);
+                break;
+        }
+        return;
+    }
+    c_.readNext = false;
+    SetDecodeState(
+        c_, c_.lastEnd == END_OF_DATA || c_.lastEnd == BLANK_LINE ? PREPARETRAILER : DECODELINES);
+}
+
+void DecodeRun::LookForTotalChecksum() {
+    const bool tressil = TheJob().fileFormat == codec::FORMAT_TRESSIL;
+    const bool found = StartsWith(line_, "sum -r/size");
+    if (found) {
+        uint16_t sum = 0;
+        int32_t size = 0;
+        const char* rest = nullptr;
+        ReadChecksumLine(line_ + 11, sum, size, rest);
+        if (StartsWith(rest, "entire input file")) {
+            c_.fileSumExpected = sum;
+            c_.fileSizeExpected = size;
+        } else if (tressil) {
+            // A section line belongs to its part, not to the whole file.
+            if (StartsWith(rest, "section")) {
+                CurrentPart().expectedSum = sum;
+                CurrentPart().expectedSize = size;
+            }
+        } else {
+            c_.fileSumExpected = 0;
+            c_.fileSizeExpected = 0;
+        }
+    }
+    if (IsSingleFile()) {
+        c_.readNext = false;
+        SetDecodeState(c_, CLEANFINISH);
+    } else if (found) {
+        SetDecodeState(c_, tressil ? DECODELINES : PREPARETRAILER);
+    } else {
+        c_.readNext = false;
+        SetDecodeState(c_, DECODELINES);
+    }
+}
+
+void DecodeRun::CleanFinish() {
+    if (!CloseOutput()) {
+        return;
+    }
+    c_.readNext = false;
+    if (IsSingleFile()) {
+        // This file is complete: nothing that fails later removes it.
+        CurrentPart().path[0] = '\0';
+        c_.state = LOOKFORHEADERTYPE;
+        c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+        if (TheJob().codeMethod == CodeMethod::BinHex) {
+            c_.readNext = true;
+        }
+        freshFile_ = true;
+        c_.methodKnown = false;
+        return;
+    }
+    // The input stays open until the job returns, so that the join's output
+    // can never take the input's name (MakeOutFile numbers such a name).
+    c_.running = false;
+}
+
+void DecodeRun::BadFinish() {
+    CloseAndClean(-1, c_.output);
+    c_.output = NO_HANDLE;
+    pendingCount_ = 0;
+    deferSum_ = false;
+    c_.running = false;
+    c_.readNext = false;
+}
+
+void DecodeRun::CriticalError() {
+    CleanUp(true);
+    c_.running = false;
+    c_.readNext = false;
+}
+
+}  // namespace decoder
