@@ -31,6 +31,7 @@
 #include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/files.h"
+#include "platform/message_box_styles.h"
 
 namespace {
 

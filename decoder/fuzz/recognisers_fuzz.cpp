@@ -26,6 +26,7 @@
 #include "line_decoding.h"
 #include "names.h"
 #include "platform/files.h"
+#include "platform/message_box_styles.h"
 
 namespace {
 
