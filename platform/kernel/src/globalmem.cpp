@@ -20,13 +20,13 @@ struct BlockTable {
     uintptr_t next = 1;
 };
 
-BlockTable& Table() {
+BlockTable& TheBlockTable() {
     static BlockTable table;
     return table;
 }
 
 Block* Find(HGLOBAL handle) {
-    auto& blocks = Table().blocks;
+    auto& blocks = TheBlockTable().blocks;
     auto it = blocks.find(reinterpret_cast<uintptr_t>(handle));
     return it == blocks.end() ? nullptr : &it->second;
 }
@@ -41,7 +41,7 @@ HGLOBAL GlobalAlloc(UINT /*flags*/, DWORD bytes) {
     if (data == nullptr) {
         return nullptr;
     }
-    BlockTable& table = Table();
+    BlockTable& table = TheBlockTable();
     uintptr_t id = table.next++;
     table.blocks.emplace(id, Block{data, bytes, 0});
     return reinterpret_cast<HGLOBAL>(id);
@@ -66,7 +66,7 @@ BOOL GlobalUnlock(HGLOBAL handle) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
-    auto& blocks = Table().blocks;
+    auto& blocks = TheBlockTable().blocks;
     auto it = blocks.find(reinterpret_cast<uintptr_t>(handle));
     if (it == blocks.end()) {
         return handle;

@@ -1,5 +1,7 @@
 // The program entry helper, the lazily made Qt application and the choice
 // between a desktop and the console behaviour.
+#include "app.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "layer.h"
 #include "platform/automation.h"
 
 namespace platform::user {
@@ -16,14 +17,13 @@ namespace {
 
 struct ProgramState {
     std::string programName = "tressil";
-    std::string commandLine;
     char* qtArgv[2] = {nullptr, nullptr};
     int qtArgc = 1;
     QApplication* app = nullptr;
     int consoleMode = -1;  // unknown until asked
 };
 
-ProgramState& Program() {
+ProgramState& TheProgram() {
     static ProgramState state;
     return state;
 }
@@ -72,11 +72,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 QApplication* ExistingApplication() {
-    return Program().app;
+    return TheProgram().app;
 }
 
 QApplication* EnsureApplication() {
-    ProgramState& state = Program();
+    ProgramState& state = TheProgram();
     if (state.app != nullptr) {
         return state.app;
     }
@@ -96,6 +96,8 @@ QApplication* EnsureApplication() {
     state.qtArgv[0] = state.programName.data();
     state.app = new QApplication(state.qtArgc, state.qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session manager's question is put to the windows as the automation
+    // interface puts it.
     QObject::connect(state.app, &QGuiApplication::commitDataRequest, state.app,
                      [](QSessionManager& manager) {
                          if (!platform::automation::QueryEndSession()) {
@@ -126,17 +128,10 @@ QString DisplayText(const char* text) {
 using namespace platform::user;
 
 void InitProgram(int argc, char** argv) {
-    ProgramState& state = Program();
+    ProgramState& state = TheProgram();
     // Once Qt has the name it keeps pointing at it, so it stays as it is.
     if (argc > 0 && argv != nullptr && argv[0] != nullptr && state.app == nullptr) {
         state.programName = argv[0];
-    }
-    state.commandLine.clear();
-    for (int i = 1; i < argc && argv != nullptr; ++i) {
-        if (i > 1) {
-            state.commandLine += ' ';
-        }
-        state.commandLine += argv[i] == nullptr ? "" : argv[i];
     }
 }
 
@@ -145,12 +140,8 @@ HINSTANCE GetProgramInstance() {
     return reinterpret_cast<HINSTANCE>(&instanceTag);
 }
 
-LPCSTR GetProgramCommandLine() {
-    return Program().commandLine.c_str();
-}
-
 BOOL IsConsoleMode() {
-    ProgramState& state = Program();
+    ProgramState& state = TheProgram();
     if (state.consoleMode >= 0) {
         return state.consoleMode == 1 ? TRUE : FALSE;
     }

@@ -1,5 +1,6 @@
-// The automation interface: handlers that answer for the user, and input
-// given as real Qt events.
+// The automation interface's input: what a person does (clicks, keys, typing,
+// drops, menu choices, the close box), given as real Qt events, and what the
+// screen shows. The handlers that answer for a person are in handlers.cpp.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -17,10 +18,12 @@
 
 #include <algorithm>
 
+#include "app.h"
 #include "backend.h"
-#include "layer.h"
+#include "menus.h"
 #include "platform/automation.h"
-#include "platform/help.h"
+#include "queue.h"
+#include "records.h"
 
 // Qt's own test library feeds key presses through this entry point, so that
 // they pass the shortcut map (mnemonics) exactly as a keyboard's do.
@@ -30,18 +33,6 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
 
 namespace platform::automation {
 namespace {
-
-struct Handlers {
-    MessageBoxHandler messageBox;
-    FileDialogHandler fileDialog;
-    DialogHandler dialog;
-    std::vector<HelpCall> helpCalls;
-};
-
-Handlers& TheHandlers() {
-    static Handlers handlers;
-    return handlers;
-}
 
 using platform::user::FindWindowRecord;
 using platform::user::WindowRecord;
@@ -111,24 +102,6 @@ HWND FindChildIn(WindowRecord& parent, int id) {
 }
 
 }  // namespace
-
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-    MessageBoxHandler previous = std::move(TheHandlers().messageBox);
-    TheHandlers().messageBox = std::move(handler);
-    return previous;
-}
-
-FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
-    FileDialogHandler previous = std::move(TheHandlers().fileDialog);
-    TheHandlers().fileDialog = std::move(handler);
-    return previous;
-}
-
-DialogHandler SetDialogHandler(DialogHandler handler) {
-    DialogHandler previous = std::move(TheHandlers().dialog);
-    TheHandlers().dialog = std::move(handler);
-    return previous;
-}
 
 HWND FindChild(HWND parent, int id) {
     WindowRecord* record = FindWindowRecord(parent);
@@ -272,30 +245,7 @@ BOOL CloseFromDesktop(HWND window) {
 }
 
 BOOL QueryEndSession() {
-    std::vector<HWND> tops;
-    for (WindowRecord* window : platform::user::TheLayer().topLevels) {
-        if (!window->destroying && window->created) {
-            tops.push_back(window->handle);
-        }
-    }
-    std::vector<HWND> asked;
-    bool agreed = true;
-    for (HWND window : tops) {
-        if (!IsWindow(window)) {
-            continue;
-        }
-        asked.push_back(window);
-        if (SendMessage(window, WM_QUERYENDSESSION, 0, 0) == 0) {
-            agreed = false;
-            break;
-        }
-    }
-    for (HWND window : asked) {
-        if (IsWindow(window)) {
-            SendMessage(window, WM_ENDSESSION, agreed ? TRUE : FALSE, 0);
-        }
-    }
-    return agreed ? TRUE : FALSE;
+    return platform::user::AskEndSession() ? TRUE : FALSE;
 }
 
 BOOL ProcessPending(int ms) {
@@ -350,53 +300,4 @@ WindowPixels GrabWindow(HWND window) {
     return pixels;
 }
 
-std::vector<HelpCall> HelpCalls() {
-    return TheHandlers().helpCalls;
-}
-
-void ClearHelpCalls() {
-    TheHandlers().helpCalls.clear();
-}
-
 }  // namespace platform::automation
-
-namespace platform::user {
-
-bool AnswerMessageBoxByHandler(HWND owner, const char* text, const char* caption, UINT style,
-                               int* answer) {
-    automation::MessageBoxHandler handler = automation::TheHandlers().messageBox;
-    if (!handler) {
-        return false;
-    }
-    *answer = handler(automation::MessageBoxRequest{owner, text, caption, style});
-    return true;
-}
-
-bool RunDialogHandler(HWND dialog) {
-    automation::DialogHandler handler = automation::TheHandlers().dialog;
-    if (!handler) {
-        return false;
-    }
-    handler(dialog);
-    return true;
-}
-
-bool AnswerFileDialogByHandler(const automation::FileDialogRequest& request,
-                               automation::FileDialogAnswer* answer) {
-    automation::FileDialogHandler handler = automation::TheHandlers().fileDialog;
-    if (!handler) {
-        return false;
-    }
-    *answer = handler(request);
-    return true;
-}
-
-void RecordHelpCall(HWND window, const char* helpFile, UINT command, ULONG_PTR data) {
-    automation::HelpCall call{window, helpFile == nullptr ? "" : helpFile, command, data, {}};
-    if (command == HELP_KEY && data != 0) {
-        call.key = reinterpret_cast<const char*>(data);
-    }
-    automation::TheHandlers().helpCalls.push_back(call);
-}
-
-}  // namespace platform::user

@@ -1,7 +1,10 @@
-// The Qt side of the layer: the widgets behind windows, and every translation
-// from a Qt event or signal into a message. Input that starts work (menu
-// choices, keys, drops, the close box) is posted; control notifications are
-// sent, as the original controls send them.
+// The Qt side of the layer: the widgets behind windows and the Qt menus, and
+// every translation from a Qt event or signal into a message, the session
+// manager's question included. Input that starts work (menu choices, keys,
+// drops, the close box) is posted; control notifications are sent, as the
+// original controls send them.
+#include "backend.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,9 +32,16 @@
 
 #include <algorithm>
 
-#include "backend.h"
-#include "layer.h"
-#include "platform/shellapi.h"
+#include "app.h"
+#include "controls.h"
+#include "dialog_class.h"
+#include "gdi.h"
+#include "icons.h"
+#include "menus.h"
+#include "queue.h"
+#include "records.h"
+#include "shell.h"
+#include "widgets.h"
 
 namespace platform::user {
 namespace {
@@ -39,10 +49,59 @@ namespace {
 constexpr int DEFAULT_WIDTH = 640;
 constexpr int DEFAULT_HEIGHT = 400;
 
-void Tag(QWidget* widget, HWND handle) {
-    widget->setProperty(
-        "tressilWindow",
-        QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<uintptr_t>(handle))));
+// The VK_ code of a Qt key; 0 for a key the layer does not pass on.
+UINT VirtualKeyFromQt(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return static_cast<UINT>('A' + (key - Qt::Key_A));
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return static_cast<UINT>('0' + (key - Qt::Key_0));
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+    }
+    switch (key) {
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        default:
+            return 0;
+    }
 }
 
 // Keyboard state carried in a key message's lParam (see user.h).
@@ -550,49 +609,7 @@ void SetFocusPolicyFor(WindowRecord& window, QWidget* widget) {
     widget->setFocusPolicy((window.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-// The text of a static without a buddy: mnemonic marks shown as the original
-// shows them, without the underline.
-QString WithoutMnemonics(const QString& text) {
-    QString plain;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
-            ++i;
-        }
-        plain += text[i];
-    }
-    return plain;
-}
-
 }  // namespace
-
-double AverageCharWidth(const QFont& font) {
-    QFontMetrics metrics(font);
-    int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return (width / 26 + 1) / 2;
-}
-
-void LayOutFrame(HWND handle) {
-    WindowRecord* window = FindWindowRecord(handle);
-    if (window == nullptr || window->frame == nullptr || window->widget == nullptr ||
-        window->frame == window->widget) {
-        return;
-    }
-    QWidget* frame = window->frame;
-    int top = 0;
-    if (window->menuBar != nullptr && window->menu != nullptr) {
-        int height = window->menuBar->heightForWidth(frame->width());
-        if (height <= 0) {
-            height = window->menuBar->sizeHint().height();
-        }
-        window->menuBar->setGeometry(0, 0, frame->width(), height);
-        window->menuBar->show();
-        top = height;
-    } else if (window->menuBar != nullptr) {
-        window->menuBar->hide();
-    }
-    window->widget->setGeometry(0, top, frame->width(), std::max(frame->height() - top, 0));
-}
 
 bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height) {
     HWND handle = window.handle;
@@ -622,7 +639,7 @@ bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height) {
                 bar->hide();
                 window.menuBar = bar;
                 window.frame = frame;
-                Tag(frame, handle);
+                TagWidget(frame, handle);
                 if (window.cls->wc.hIcon != nullptr) {
                     frame->setWindowIcon(IconPixmap(window.cls->wc.hIcon));
                 }
@@ -658,7 +675,7 @@ bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height) {
         window.frame = widget;
     }
     window.widget = widget;
-    Tag(widget, handle);
+    TagWidget(widget, handle);
     SetFocusPolicyFor(window, widget);
     if (window.parent == nullptr) {
         window.frame->setWindowTitle(ToQt(window.text.c_str()));
@@ -688,117 +705,6 @@ bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height) {
         RebuildMenuBar(window);
     }
     return true;
-}
-
-void SetClientGeometry(WindowRecord& window, int x, int y, int width, int height) {
-    QWidget* frame = window.frame;
-    if (frame == nullptr) {
-        return;
-    }
-    if (window.cls->kind == Kind::ComboBox) {
-        // The template's height is that of the dropped list; the box itself
-        // is as high as its font wants.
-        auto* combo = static_cast<QComboBox*>(window.widget.data());
-        int boxHeight = combo->sizeHint().height();
-        int itemHeight = std::max(QFontMetrics(combo->font()).height(), 1);
-        combo->setMaxVisibleItems(std::max((height - boxHeight) / itemHeight, 1));
-        frame->setGeometry(x, y, width, boxHeight);
-        return;
-    }
-    if (frame->isWindow()) {
-        frame->move(x, y);
-        frame->resize(width, height);
-        LayOutFrame(window.handle);
-    } else {
-        frame->setGeometry(x, y, width, height);
-    }
-}
-
-void ShowTextInWidget(WindowRecord& window) {
-    QWidget* widget = window.widget;
-    if (widget == nullptr) {
-        return;
-    }
-    switch (window.cls->kind) {
-        case Kind::Custom:
-        case Kind::Dialog:
-            if (window.frame != nullptr && window.frame->isWindow()) {
-                window.frame->setWindowTitle(ToQt(window.text.c_str()));
-            }
-            break;
-        case Kind::Static: {
-            auto* label = static_cast<QLabel*>(widget);
-            if ((window.style & 0x1F) == SS_ICON) {
-                HICON icon = LoadIcon(nullptr, window.text.c_str());
-                if (icon == nullptr) {
-                    icon = LoadIcon(window.instance, window.text.c_str());
-                }
-                label->setPixmap(icon == nullptr ? QPixmap() : IconPixmap(icon));
-                break;
-            }
-            QString text = DisplayText(window.text.c_str());
-            bool mnemonic = (window.style & SS_NOPREFIX) == 0 && label->buddy() != nullptr;
-            label->setText(
-                mnemonic ? text
-                         : ((window.style & SS_NOPREFIX) != 0 ? text : WithoutMnemonics(text)));
-            break;
-        }
-        case Kind::Button:
-            if (auto* box = dynamic_cast<QGroupBox*>(widget)) {
-                box->setTitle(ToQt(window.text.c_str()));
-            } else {
-                static_cast<QAbstractButton*>(widget)->setText(ToQt(window.text.c_str()));
-            }
-            break;
-        case Kind::Edit: {
-            auto* edit = static_cast<QLineEdit*>(widget);
-            QString text = ToQt(window.text.c_str());
-            if (edit->text() != text) {
-                edit->setText(text);
-            }
-            break;
-        }
-        case Kind::ComboBox:
-        case Kind::ListBox:
-            break;
-    }
-}
-
-void AssignBuddies(WindowRecord& dialog) {
-    auto& children = dialog.children;
-    for (size_t i = 0; i < children.size(); ++i) {
-        WindowRecord* label = children[i];
-        if (label->cls->kind != Kind::Static || (label->style & SS_NOPREFIX) != 0 ||
-            (label->style & 0x1F) > SS_RIGHT || label->text.find('&') == std::string::npos) {
-            continue;
-        }
-        for (size_t j = i + 1; j < children.size(); ++j) {
-            WindowRecord* next = children[j];
-            if (next->widget != nullptr && next->widget->focusPolicy() != Qt::NoFocus) {
-                static_cast<QLabel*>(label->widget.data())->setBuddy(next->widget);
-                break;
-            }
-        }
-        ShowTextInWidget(*label);
-    }
-}
-
-void ReleaseWidgets(WindowRecord& window) {
-    QWidget* frame = window.frame;
-    QWidget* widget = window.widget;
-    for (QWidget* part : {frame, widget}) {
-        if (part != nullptr) {
-            part->setProperty("tressilWindow", QVariant());
-        }
-    }
-    QWidget* doomed = frame != nullptr ? frame : widget;
-    if (doomed != nullptr) {
-        doomed->hide();
-        // Later, because the widget may be in the middle of its own event.
-        doomed->deleteLater();
-    }
-    window.frame = nullptr;
-    window.widget = nullptr;
 }
 
 namespace {
@@ -892,60 +798,6 @@ void ShowSystemMenu(WindowRecord& window) {
     menu->popup(window.frame->mapToGlobal(QPoint(0, 0)));
 }
 
-UINT VirtualKeyFromQt(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        return static_cast<UINT>('A' + (key - Qt::Key_A));
-    }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        return static_cast<UINT>('0' + (key - Qt::Key_0));
-    }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
-    }
-    switch (key) {
-        case Qt::Key_Backspace:
-            return VK_BACK;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return VK_TAB;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return VK_RETURN;
-        case Qt::Key_Shift:
-            return VK_SHIFT;
-        case Qt::Key_Control:
-            return VK_CONTROL;
-        case Qt::Key_Alt:
-            return VK_MENU;
-        case Qt::Key_Escape:
-            return VK_ESCAPE;
-        case Qt::Key_Space:
-            return VK_SPACE;
-        case Qt::Key_PageUp:
-            return VK_PRIOR;
-        case Qt::Key_PageDown:
-            return VK_NEXT;
-        case Qt::Key_End:
-            return VK_END;
-        case Qt::Key_Home:
-            return VK_HOME;
-        case Qt::Key_Left:
-            return VK_LEFT;
-        case Qt::Key_Up:
-            return VK_UP;
-        case Qt::Key_Right:
-            return VK_RIGHT;
-        case Qt::Key_Down:
-            return VK_DOWN;
-        case Qt::Key_Insert:
-            return VK_INSERT;
-        case Qt::Key_Delete:
-            return VK_DELETE;
-        default:
-            return 0;
-    }
-}
-
 int QtKeyFromVirtual(UINT vk) {
     if (vk >= 'A' && vk <= 'Z') {
         return Qt::Key_A + static_cast<int>(vk - 'A');
@@ -967,6 +819,33 @@ int QtKeyFromVirtual(UINT vk) {
         }
     }
     return 0;
+}
+
+bool AskEndSession() {
+    std::vector<HWND> tops;
+    for (WindowRecord* window : TheLayer().topLevels) {
+        if (!window->destroying && window->created) {
+            tops.push_back(window->handle);
+        }
+    }
+    std::vector<HWND> asked;
+    bool agreed = true;
+    for (HWND window : tops) {
+        if (!IsWindow(window)) {
+            continue;
+        }
+        asked.push_back(window);
+        if (SendMessage(window, WM_QUERYENDSESSION, 0, 0) == 0) {
+            agreed = false;
+            break;
+        }
+    }
+    for (HWND window : asked) {
+        if (IsWindow(window)) {
+            SendMessage(window, WM_ENDSESSION, agreed ? TRUE : FALSE, 0);
+        }
+    }
+    return agreed;
 }
 
 }  // namespace platform::user

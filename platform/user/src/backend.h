@@ -1,37 +1,30 @@
-// What the Qt side of the layer offers the rest of it.
+// The Qt side of the layer, as the calls above it see it: the widgets behind
+// a window and the Qt menus of its menu bar and system menu, whose events and
+// signals the backend turns into messages.
 #pragma once
 
-#include <QFont>
-#include <QPixmap>
-
-#include <string>
-#include <vector>
-
-#include "layer.h"
+#include "platform/user.h"
+#include "records.h"
 
 class QMenu;
 
 namespace platform::user {
 
-// The average character width of a font as the dialog units take it.
-double AverageCharWidth(const QFont& font);
+// Makes the Qt widgets of a window record.
+bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height);
 
-// Places a top-level frame's menu bar and client area.
-void LayOutFrame(HWND window);
-
-// Gives each static with a mnemonic the next control that takes the focus.
-void AssignBuddies(WindowRecord& dialog);
-
+// Builds the window's Qt menu bar from its menu record.
+void RebuildMenuBar(WindowRecord& window);
 // A Qt menu with the window's system menu (the caller owns it).
 QMenu* BuildSystemMenu(WindowRecord& window);
+// Pops the system menu up at the window's top left corner.
+void ShowSystemMenu(WindowRecord& window);
 
-UINT VirtualKeyFromQt(int key);
+// The Qt key of a VK_ code; 0 for a key without one.
 int QtKeyFromVirtual(UINT vk);
 
-// icons.cpp
-QPixmap IconPixmap(HICON icon);
-
-// shell.cpp: a new drop of the named files.
-HDROP MakeDrop(const std::vector<std::string>& names, POINT point);
+// The session manager's question: WM_QUERYENDSESSION to each top-level window
+// until one refuses, then WM_ENDSESSION to those asked. True when all agreed.
+bool AskEndSession();
 
 }  // namespace platform::user

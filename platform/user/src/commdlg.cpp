@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
+#include "app.h"
+#include "handlers.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
+#include "queue.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {
@@ -26,7 +29,11 @@ using automation::FileDialogRequest;
 
 constexpr size_t NAME_PART_LIMIT = 255;
 
-DWORD gLastError = 0;
+// The error of the last file dialog, for CommDlgExtendedError.
+DWORD& TheFileDialogError() {
+    static DWORD error = 0;
+    return error;
+}
 
 std::vector<std::pair<std::string, std::string>> ParseFilters(const char* list) {
     std::vector<std::pair<std::string, std::string>> filters;
@@ -112,7 +119,7 @@ bool CopyInto(char* buffer, DWORD size, const std::string& text) {
 }
 
 BOOL Fail(DWORD error) {
-    gLastError = error;
+    TheFileDialogError() = error;
     return FALSE;
 }
 
@@ -176,7 +183,7 @@ BOOL Deliver(OPENFILENAME* ofn, std::vector<std::string> names) {
         title = title.substr(0, ofn->nMaxFileTitle - 1);
         CopyInto(ofn->lpstrFileTitle, ofn->nMaxFileTitle, title);
     }
-    gLastError = 0;
+    TheFileDialogError() = 0;
     return TRUE;
 }
 
@@ -266,7 +273,7 @@ FileDialogAnswer ConsoleAnswer(const FileDialogRequest& request, const OPENFILEN
 }
 
 BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
-    gLastError = 0;
+    TheFileDialogError() = 0;
     if (ofn == nullptr) {
         return Fail(CDERR_INITIALIZATION);
     }
@@ -291,7 +298,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
     }
     switch (answer.action) {
         case FileDialogAnswer::Action::Cancel:
-            gLastError = 0;
+            TheFileDialogError() = 0;
             return FALSE;
         case FileDialogAnswer::Action::InvalidName:
             return Refuse(ofn, answer.names.empty() ? std::string() : answer.names[0]);
@@ -323,5 +330,5 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
 }
 
 DWORD CommDlgExtendedError() {
-    return gLastError;
+    return TheFileDialogError();
 }

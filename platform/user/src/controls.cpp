@@ -1,5 +1,7 @@
 // The window procedures of the standard controls: messages turned into calls
 // on their Qt widgets.
+#include "controls.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,7 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "layer.h"
+#include "app.h"
+#include "queue.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {

@@ -1,5 +1,5 @@
-// Dialogs from templates: building them, the dialog manager's keys, the
-// modal loop and the console's answers.
+// Dialogs from templates: building them, the modal loop, the console's
+// answers, and the calls on a dialog's items.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -15,8 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "backend.h"
-#include "layer.h"
+#include "app.h"
+#include "dialog_class.h"
+#include "handlers.h"
+#include "queue.h"
+#include "records.h"
+#include "widgets.h"
 
 namespace platform::user {
 namespace {
@@ -59,15 +63,6 @@ HWND FirstTabStop(WindowRecord& dialog) {
         }
     }
     return nullptr;
-}
-
-void ShowDefaultLook(WindowRecord& dialog) {
-    for (WindowRecord* child : dialog.children) {
-        if (auto* push = qobject_cast<QPushButton*>(child->widget.data())) {
-            push->setDefault(dialog.dialog->defaultId != 0 &&
-                             child->id == dialog.dialog->defaultId);
-        }
-    }
 }
 
 HWND MakeDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
@@ -162,111 +157,11 @@ void AnswerUnattended(HWND handle) {
     EndDialog(handle, -1);
 }
 
-HWND ControlHandle(WindowRecord& dialog, int id) {
-    return GetDlgItem(dialog.handle, id);
-}
-
 }  // namespace
-
-WindowRecord* DialogOf(WindowRecord& window) {
-    for (WindowRecord* w = &window; w != nullptr; w = w->parent) {
-        if (w->dialog != nullptr) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-void DialogEnter(WindowRecord& dialog) {
-    int id = IDOK;
-    QWidget* focused = dialog.widget != nullptr ? dialog.widget->focusWidget() : nullptr;
-    WindowRecord* focus = FindWindowRecord(focused);
-    if (focus != nullptr && focus->parent == &dialog && IsPushButton(*focus)) {
-        id = focus->id;
-    } else if (dialog.dialog != nullptr && dialog.dialog->defaultId != 0) {
-        id = dialog.dialog->defaultId;
-    }
-    HWND control = ControlHandle(dialog, id);
-    if (control != nullptr && !IsWindowEnabled(control)) {
-        MessageBeep(0);
-        return;
-    }
-    SendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-void DialogEscape(WindowRecord& dialog) {
-    HWND control = ControlHandle(dialog, IDCANCEL);
-    if (control != nullptr && !IsWindowEnabled(control)) {
-        MessageBeep(0);
-        return;
-    }
-    SendTo(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-bool ModalLoopStep() {
-    MSG msg;
-    if (TakePosted(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-        return true;
-    }
-    if (QuitPending()) {
-        // The quit message ends every modal loop; it stays queued for the
-        // program's own loop.
-        return false;
-    }
-    RunQtOnce(true);
-    return true;
-}
-
-LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRecord* window = FindWindowRecord(handle);
-    if (window == nullptr) {
-        return 0;
-    }
-    std::shared_ptr<DialogState> state = window->dialog;
-    if (state != nullptr && state->proc != nullptr) {
-        INT_PTR answer = state->proc(handle, message, wParam, lParam);
-        if (message == WM_INITDIALOG || answer != 0 || FindWindowRecord(handle) == nullptr) {
-            return answer;
-        }
-    }
-    return DefDlgProc(handle, message, wParam, lParam);
-}
 
 }  // namespace platform::user
 
 using namespace platform::user;
-
-LRESULT DefDlgProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRecord* window = FindWindowRecord(handle);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (message) {
-        case WM_CLOSE:
-            DialogEscape(*window);
-            return 0;
-        case DM_GETDEFID:
-            if (window->dialog == nullptr || window->dialog->defaultId == 0) {
-                return 0;
-            }
-            return MAKELONG(window->dialog->defaultId, DC_HASDEFID);
-        case DM_SETDEFID:
-            if (window->dialog != nullptr) {
-                window->dialog->defaultId = static_cast<int>(wParam & 0xFFFF);
-                ShowDefaultLook(*window);
-            }
-            return TRUE;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-        case WM_COMMAND:
-            return 0;
-        default:
-            return DefWindowProc(handle, message, wParam, lParam);
-    }
-}
 
 HWND CreateDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc) {
     return CreateDialogParam(dialog, owner, proc, 0);
@@ -362,34 +257,6 @@ BOOL MapDialogRect(HWND handle, RECT* rect) {
     return TRUE;
 }
 
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-    WindowRecord* window = FindWindowRecord(dialog);
-    if (window == nullptr) {
-        return nullptr;
-    }
-    std::vector<WindowRecord*> stops;
-    for (WindowRecord* child : window->children) {
-        if ((child->style & WS_TABSTOP) != 0 && (child->style & WS_VISIBLE) != 0 &&
-            (child->style & WS_DISABLED) == 0) {
-            stops.push_back(child);
-        }
-    }
-    if (stops.empty()) {
-        return nullptr;
-    }
-    size_t at = stops.size();
-    for (size_t i = 0; i < stops.size(); ++i) {
-        if (stops[i]->handle == control) {
-            at = i;
-        }
-    }
-    if (at == stops.size()) {
-        return previous ? stops.back()->handle : stops.front()->handle;
-    }
-    size_t next = previous ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
-    return stops[next]->handle;
-}
-
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr) {
@@ -428,16 +295,6 @@ UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
     }
     HWND control = GetDlgItem(dialog, id);
     return control == nullptr ? 0 : static_cast<UINT>(GetWindowText(control, buffer, size));
-}
-
-BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
-    char text[16];
-    if (isSigned) {
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    } else {
-        std::snprintf(text, sizeof text, "%u", value);
-    }
-    return SetDlgItemText(dialog, id, text);
 }
 
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {

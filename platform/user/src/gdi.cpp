@@ -1,5 +1,7 @@
 // Painting: the surface of a window of a registered class, its update
 // region, and the device context that draws on it through a QPainter.
+#include "gdi.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
@@ -8,22 +10,20 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "layer.h"
 #include "platform/gdi.h"
+#include "queue.h"
+#include "records.h"
 
 namespace platform::user {
+namespace {
 
 struct HdcRecord {
     HWND window = nullptr;
     QPainter painter;
     COLORREF textColor = 0x000000;
     COLORREF backColor = 0xFFFFFF;
-    int backMode = OPAQUE;
     QFont font;
-    bool fromBeginPaint = false;
 };
-
-namespace {
 
 struct BrushRecord {
     COLORREF color;
@@ -37,14 +37,14 @@ struct GdiState {
                             {0x404040, false}, {0x000000, false}, {0, true}};
 };
 
-GdiState& Gdi() {
+GdiState& TheGdi() {
     static GdiState state;
     return state;
 }
 
 HdcRecord* FindDc(HDC dc) {
     auto* record = reinterpret_cast<HdcRecord*>(dc);
-    return Gdi().dcs.count(record) != 0 ? record : nullptr;
+    return TheGdi().dcs.count(record) != 0 ? record : nullptr;
 }
 
 // System colour brushes are the colour index + 1 cast to a handle.
@@ -59,7 +59,22 @@ QRect ToQRect(const RECT& rect) {
     return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
-HDC OpenDc(WindowRecord& window, const QRegion* clip, bool fromBeginPaint) {
+QColor ToQColor(COLORREF color) {
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+// The font of device contexts: a sans-serif face without anti-aliasing, so
+// that text pixels are exactly the text colour.
+QFont SystemFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+HDC OpenDc(WindowRecord& window, const QRegion& clip) {
     PaintState& paint = *window.paint;
     if (paint.surface.isNull()) {
         ResizeSurface(window, std::max(window.widget->width(), 1),
@@ -68,21 +83,18 @@ HDC OpenDc(WindowRecord& window, const QRegion* clip, bool fromBeginPaint) {
     auto* dc = new HdcRecord;
     dc->window = window.handle;
     dc->font = SystemFont();
-    dc->fromBeginPaint = fromBeginPaint;
     dc->painter.begin(&paint.surface);
     dc->painter.setRenderHint(QPainter::TextAntialiasing, false);
     dc->painter.setRenderHint(QPainter::Antialiasing, false);
-    if (clip != nullptr) {
-        dc->painter.setClipRegion(*clip);
-    }
+    dc->painter.setClipRegion(clip);
     ++paint.openDCs;
-    Gdi().dcs.insert(dc);
+    TheGdi().dcs.insert(dc);
     return reinterpret_cast<HDC>(dc);
 }
 
 void CloseDc(HdcRecord* dc) {
     dc->painter.end();
-    Gdi().dcs.erase(dc);
+    TheGdi().dcs.erase(dc);
     if (WindowRecord* window = FindWindowRecord(dc->window)) {
         if (window->paint != nullptr) {
             --window->paint->openDCs;
@@ -99,23 +111,6 @@ void ShowSurface(WindowRecord& window) {
 
 }  // namespace
 
-QFont SystemFont() {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(12);
-    font.setBold(true);
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
-}
-
-QColor ToQColor(COLORREF color) {
-    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
-}
-
-COLORREF FromQColor(const QColor& color) {
-    return RGB(color.red(), color.green(), color.blue());
-}
-
 QColor BrushColor(HBRUSH brush, bool* isNull) {
     *isNull = false;
     auto value = reinterpret_cast<uintptr_t>(brush);
@@ -127,7 +122,7 @@ QColor BrushColor(HBRUSH brush, bool* isNull) {
         return ToQColor(GetSysColor(static_cast<int>(value) - 1));
     }
     auto* record = reinterpret_cast<BrushRecord*>(brush);
-    GdiState& gdi = Gdi();
+    GdiState& gdi = TheGdi();
     bool stock = record >= gdi.stock && record < gdi.stock + std::size(gdi.stock);
     if (!stock && gdi.brushes.count(record) == 0) {
         *isNull = true;
@@ -197,21 +192,6 @@ BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
     return TRUE;
 }
 
-BOOL ValidateRect(HWND handle, const RECT* rect) {
-    WindowRecord* window = FindWindowRecord(handle);
-    if (window == nullptr || window->widget == nullptr) {
-        return FALSE;
-    }
-    if (window->paint != nullptr) {
-        if (rect == nullptr) {
-            window->paint->update = QRegion();
-        } else {
-            window->paint->update -= ToQRect(*rect);
-        }
-    }
-    return TRUE;
-}
-
 BOOL UpdateWindow(HWND handle) {
     WindowRecord* window = FindWindowRecord(handle);
     if (window == nullptr || window->widget == nullptr) {
@@ -242,7 +222,7 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     bool erase = state.erase;
     state.update = QRegion();
     state.erase = false;
-    HDC dc = OpenDc(*window, &region, true);
+    HDC dc = OpenDc(*window, region);
     paint->hdc = dc;
     QRect bounds = region.boundingRect();
     paint->rcPaint = RECT{bounds.left(), bounds.top(), bounds.left() + bounds.width(),
@@ -272,30 +252,8 @@ BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
     return TRUE;
 }
 
-HDC GetDC(HWND handle) {
-    WindowRecord* window = FindWindowRecord(handle);
-    if (window == nullptr || window->paint == nullptr || window->widget == nullptr) {
-        return nullptr;
-    }
-    return OpenDc(*window, nullptr, false);
-}
-
-int ReleaseDC(HWND handle, HDC dcHandle) {
-    HdcRecord* dc = FindDc(dcHandle);
-    if (dc == nullptr || dc->fromBeginPaint) {
-        return 0;
-    }
-    CloseDc(dc);
-    if (WindowRecord* window = FindWindowRecord(handle)) {
-        if (window->paint != nullptr) {
-            ShowSurface(*window);
-        }
-    }
-    return 1;
-}
-
 HGDIOBJ GetStockObject(int object) {
-    GdiState& gdi = Gdi();
+    GdiState& gdi = TheGdi();
     if (object < 0 || object >= static_cast<int>(std::size(gdi.stock))) {
         return nullptr;
     }
@@ -305,12 +263,12 @@ HGDIOBJ GetStockObject(int object) {
 HBRUSH CreateSolidBrush(COLORREF color) {
     auto record = std::make_unique<BrushRecord>(BrushRecord{color & 0x00FFFFFF, false});
     BrushRecord* key = record.get();
-    Gdi().brushes.emplace(key, std::move(record));
+    TheGdi().brushes.emplace(key, std::move(record));
     return reinterpret_cast<HBRUSH>(key);
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    GdiState& gdi = Gdi();
+    GdiState& gdi = TheGdi();
     auto* record = static_cast<BrushRecord*>(object);
     if (record >= gdi.stock && record < gdi.stock + std::size(gdi.stock)) {
         return TRUE;
@@ -371,16 +329,6 @@ COLORREF SetTextColor(HDC dcHandle, COLORREF color) {
     return previous;
 }
 
-int SetBkMode(HDC dcHandle, int mode) {
-    HdcRecord* dc = FindDc(dcHandle);
-    if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) {
-        return 0;
-    }
-    int previous = dc->backMode;
-    dc->backMode = mode;
-    return previous;
-}
-
 DWORD GetTextExtent(HDC dcHandle, LPCSTR text, int count) {
     HdcRecord* dc = FindDc(dcHandle);
     if (dc == nullptr || text == nullptr || count < 0) {
@@ -409,10 +357,8 @@ BOOL ExtTextOut(HDC dcHandle, int x, int y, UINT options, const RECT* rect, LPCS
     if (count > 0) {
         QString shown = QString::fromUtf8(text, static_cast<int>(count));
         QFontMetrics metrics(dc->font);
-        if (dc->backMode == OPAQUE) {
-            painter.fillRect(QRect(x, y, metrics.horizontalAdvance(shown), metrics.height()),
-                             ToQColor(dc->backColor));
-        }
+        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(shown), metrics.height()),
+                         ToQColor(dc->backColor));
         painter.setFont(dc->font);
         painter.setPen(ToQColor(dc->textColor));
         painter.drawText(QPoint(x, y + metrics.ascent()), shown);

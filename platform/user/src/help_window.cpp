@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include "layer.h"
+#include "app.h"
 #include "platform/helpwindow.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct HelpWindowState {
     bool found = false;
 };
 
-HelpWindowState& State() {
+HelpWindowState& TheHelpWindow() {
     static HelpWindowState state;
     return state;
 }
@@ -70,7 +70,7 @@ QString FindAnchor(const QTextDocument& document, const QString& key) {
 // The browser showing `file`, made or reloaded as needed; NULL when the file
 // cannot be read.
 QTextBrowser* BrowserFor(const std::string& file) {
-    HelpWindowState& state = State();
+    HelpWindowState& state = TheHelpWindow();
     if (!QFileInfo(QString::fromStdString(file)).isReadable()) {
         return nullptr;
     }
@@ -80,7 +80,7 @@ QTextBrowser* BrowserFor(const std::string& file) {
         browser->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
         browser->setOpenExternalLinks(false);
         QObject::connect(browser, &QTextBrowser::sourceChanged, browser, [](const QUrl& url) {
-            HelpWindowState& s = State();
+            HelpWindowState& s = TheHelpWindow();
             if (url.hasFragment()) {
                 s.topic = platform::user::FromQt(url.fragment());
             }
@@ -117,7 +117,7 @@ void InstallHelpWindow() {
 }
 
 BOOL HelpWindowProvider(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
-    HelpWindowState& state = State();
+    HelpWindowState& state = TheHelpWindow();
     if (command == HELP_QUIT) {
         if (state.browser != nullptr) {
             state.browser->close();
@@ -151,7 +151,7 @@ BOOL HelpWindowProvider(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR da
 namespace platform::help {
 
 HelpView CurrentHelpView() {
-    HelpWindowState& state = State();
+    HelpWindowState& state = TheHelpWindow();
     HelpView view;
     if (state.browser == nullptr || !state.browser->isVisible()) {
         return view;

@@ -1,4 +1,6 @@
 // Cursors, icons, the system colours and the bell.
+#include "icons.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backend.h"
-#include "layer.h"
+#include "app.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {
@@ -27,7 +29,7 @@ struct CursorState {
     bool overridden = false;
 };
 
-CursorState& Cursors() {
+CursorState& TheCursors() {
     static CursorState state;
     return state;
 }
@@ -56,19 +58,19 @@ struct IconState {
     std::unordered_map<int, HICON> standard;
 };
 
-IconState& Icons() {
+IconState& TheIcons() {
     static IconState state;
     return state;
 }
 
 IconRecord* FindIcon(HICON icon) {
     auto* record = reinterpret_cast<IconRecord*>(icon);
-    return Icons().icons.count(record) != 0 ? record : nullptr;
+    return TheIcons().icons.count(record) != 0 ? record : nullptr;
 }
 
 HICON AddIcon(std::unique_ptr<IconRecord> record) {
     IconRecord* key = record.get();
-    Icons().icons.emplace(key, std::move(record));
+    TheIcons().icons.emplace(key, std::move(record));
     return reinterpret_cast<HICON>(key);
 }
 
@@ -84,30 +86,37 @@ bool IsResourceNumber(LPCSTR name) {
     return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
 }
 
-// The classic desktop scheme, 0x00BBGGRR.
-COLORREF gSysColors[] = {
-    0xC0C0C0,  // COLOR_SCROLLBAR
-    0x808000,  // COLOR_BACKGROUND
-    0x800000,  // COLOR_ACTIVECAPTION
-    0x808080,  // COLOR_INACTIVECAPTION
-    0xC0C0C0,  // COLOR_MENU
-    0xFFFFFF,  // COLOR_WINDOW
-    0x000000,  // COLOR_WINDOWFRAME
-    0x000000,  // COLOR_MENUTEXT
-    0x000000,  // COLOR_WINDOWTEXT
-    0xFFFFFF,  // COLOR_CAPTIONTEXT
-    0xC0C0C0,  // COLOR_ACTIVEBORDER
-    0xC0C0C0,  // COLOR_INACTIVEBORDER
-    0x808080,  // COLOR_APPWORKSPACE
-    0x800000,  // COLOR_HIGHLIGHT
-    0xFFFFFF,  // COLOR_HIGHLIGHTTEXT
-    0xC0C0C0,  // COLOR_BTNFACE
-    0x808080,  // COLOR_BTNSHADOW
-    0x808080,  // COLOR_GRAYTEXT
-    0x000000,  // COLOR_BTNTEXT
-    0xC0C0C0,  // COLOR_INACTIVECAPTIONTEXT
-    0xFFFFFF,  // COLOR_BTNHIGHLIGHT
+// The system colours, at first the classic desktop scheme (0x00BBGGRR).
+struct SysColors {
+    COLORREF colors[21] = {
+        0xC0C0C0,  // COLOR_SCROLLBAR
+        0x808000,  // COLOR_BACKGROUND
+        0x800000,  // COLOR_ACTIVECAPTION
+        0x808080,  // COLOR_INACTIVECAPTION
+        0xC0C0C0,  // COLOR_MENU
+        0xFFFFFF,  // COLOR_WINDOW
+        0x000000,  // COLOR_WINDOWFRAME
+        0x000000,  // COLOR_MENUTEXT
+        0x000000,  // COLOR_WINDOWTEXT
+        0xFFFFFF,  // COLOR_CAPTIONTEXT
+        0xC0C0C0,  // COLOR_ACTIVEBORDER
+        0xC0C0C0,  // COLOR_INACTIVEBORDER
+        0x808080,  // COLOR_APPWORKSPACE
+        0x800000,  // COLOR_HIGHLIGHT
+        0xFFFFFF,  // COLOR_HIGHLIGHTTEXT
+        0xC0C0C0,  // COLOR_BTNFACE
+        0x808080,  // COLOR_BTNSHADOW
+        0x808080,  // COLOR_GRAYTEXT
+        0x000000,  // COLOR_BTNTEXT
+        0xC0C0C0,  // COLOR_INACTIVECAPTIONTEXT
+        0xFFFFFF,  // COLOR_BTNHIGHLIGHT
+    };
 };
+
+SysColors& TheSysColors() {
+    static SysColors table;
+    return table;
+}
 
 }  // namespace
 
@@ -162,7 +171,7 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    CursorState& state = Cursors();
+    CursorState& state = TheCursors();
     HCURSOR previous = state.current;
     if (cursor == nullptr) {
         cursor = reinterpret_cast<HCURSOR>(CURSOR_ARROW);
@@ -206,7 +215,7 @@ BOOL SetIconResource(LPCSTR name, HICON icon) {
     if (name == nullptr || IsResourceNumber(name) || FindIcon(icon) == nullptr) {
         return FALSE;
     }
-    Icons().named[Lower(name)] = icon;
+    TheIcons().named[Lower(name)] = icon;
     return TRUE;
 }
 
@@ -214,7 +223,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     if (name == nullptr) {
         return nullptr;
     }
-    IconState& icons = Icons();
+    IconState& icons = TheIcons();
     if (IsResourceNumber(name)) {
         auto number = static_cast<int>(reinterpret_cast<uintptr_t>(name));
         if (instance != nullptr || number < 32512 || number > 32516) {
@@ -235,19 +244,21 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
 }
 
 COLORREF GetSysColor(int index) {
-    if (index < 0 || index >= static_cast<int>(std::size(gSysColors))) {
+    const auto& colors = TheSysColors().colors;
+    if (index < 0 || index >= static_cast<int>(std::size(colors))) {
         return 0;
     }
-    return gSysColors[index];
+    return colors[index];
 }
 
 BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors) {
     if (count < 0 || (count > 0 && (indexes == nullptr || colors == nullptr))) {
         return FALSE;
     }
+    auto& table = TheSysColors().colors;
     for (int i = 0; i < count; ++i) {
-        if (indexes[i] >= 0 && indexes[i] < static_cast<int>(std::size(gSysColors))) {
-            gSysColors[indexes[i]] = colors[i] & 0x00FFFFFF;
+        if (indexes[i] >= 0 && indexes[i] < static_cast<int>(std::size(table))) {
+            table[indexes[i]] = colors[i] & 0x00FFFFFF;
         }
     }
     std::vector<HWND> tops;

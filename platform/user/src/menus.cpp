@@ -1,4 +1,6 @@
 // Menus built from templates, the system menu, and accelerator tables.
+#include "menus.h"
+
 #include <QAction>
 
 #include <algorithm>
@@ -6,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "layer.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {
@@ -66,8 +68,13 @@ struct AccelTable {
     std::vector<ACCEL> entries;
 };
 
-std::unordered_map<uintptr_t, std::unique_ptr<AccelTable>>& AccelTables() {
-    static std::unordered_map<uintptr_t, std::unique_ptr<AccelTable>> tables;
+struct AccelTables {
+    std::unordered_map<uintptr_t, std::unique_ptr<AccelTable>> byHandle;
+    uintptr_t next = 0x100;
+};
+
+AccelTables& TheAccelTables() {
+    static AccelTables tables;
     return tables;
 }
 
@@ -136,49 +143,9 @@ HMENU LoadMenuIndirect(const MenuTemplate& menu) {
     return record->handle;
 }
 
-HMENU CreateMenu() {
-    return NewMenu(true)->handle;
-}
-
-HMENU CreatePopupMenu() {
-    return NewMenu(false)->handle;
-}
-
-BOOL DestroyMenu(HMENU menu) {
-    MenuRecord* record = FindMenuRecord(menu);
-    if (record == nullptr) {
-        return FALSE;
-    }
-    if (WindowRecord* owner = FindWindowRecord(record->owner)) {
-        if (owner->menu == record) {
-            owner->menu = nullptr;
-            RebuildMenuBar(*owner);
-        }
-    }
-    DestroyMenuRecord(record);
-    return TRUE;
-}
-
 HMENU GetMenu(HWND window) {
     WindowRecord* record = FindWindowRecord(window);
     return record == nullptr || record->menu == nullptr ? nullptr : record->menu->handle;
-}
-
-BOOL SetMenu(HWND window, HMENU menu) {
-    WindowRecord* record = FindWindowRecord(window);
-    MenuRecord* menuRecord = FindMenuRecord(menu);
-    if (record == nullptr || record->parent != nullptr ||
-        (menu != nullptr && menuRecord == nullptr)) {
-        return FALSE;
-    }
-    record->menu = menuRecord;
-    if (menuRecord != nullptr) {
-        SetOwner(menuRecord, window);
-    }
-    Changed();
-    RebuildMenuBar(*record);
-    record->menuBuilt = TheLayer().menuVersion;
-    return TRUE;
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
@@ -232,20 +199,6 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
     return previous;
 }
 
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-    MenuItemRecord* entry = FindMenuItem(FindMenuRecord(menu), item, flags);
-    if (entry == nullptr) {
-        return 0xFFFFFFFF;
-    }
-    DWORD previous = entry->flags & MF_CHECKED;
-    entry->flags = (entry->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-    if (entry->action != nullptr) {
-        entry->action->setCheckable(true);
-        entry->action->setChecked((entry->flags & MF_CHECKED) != 0);
-    }
-    return previous;
-}
-
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     MenuItemRecord* entry = FindMenuItem(FindMenuRecord(menu), item, flags);
     return entry == nullptr ? 0xFFFFFFFF : (entry->flags & STATE_FLAGS);
@@ -260,20 +213,6 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
     std::memcpy(buffer, entry->text.data(), static_cast<size_t>(count));
     buffer[count] = '\0';
     return count;
-}
-
-BOOL DrawMenuBar(HWND window) {
-    WindowRecord* record = FindWindowRecord(window);
-    if (record == nullptr) {
-        return FALSE;
-    }
-    // Greying reaches the shown menu at once; only a changed structure needs
-    // the bar built anew.
-    if (record->menuBuilt != TheLayer().menuVersion) {
-        RebuildMenuBar(*record);
-        record->menuBuilt = TheLayer().menuVersion;
-    }
-    return TRUE;
 }
 
 HMENU GetSystemMenu(HWND window, BOOL revert) {
@@ -297,25 +236,26 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
     if (entries == nullptr || count <= 0) {
         return nullptr;
     }
-    static uintptr_t next = 0x100;
+    AccelTables& tables = TheAccelTables();
     auto table = std::make_unique<AccelTable>();
     table->entries.assign(entries, entries + count);
-    uintptr_t id = next++;
-    AccelTables().emplace(id, std::move(table));
+    uintptr_t id = tables.next++;
+    tables.byHandle.emplace(id, std::move(table));
     return reinterpret_cast<HACCEL>(id);
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {
-    return AccelTables().erase(reinterpret_cast<uintptr_t>(table)) != 0 ? TRUE : FALSE;
+    return TheAccelTables().byHandle.erase(reinterpret_cast<uintptr_t>(table)) != 0 ? TRUE : FALSE;
 }
 
 int TranslateAccelerator(HWND window, HACCEL table, MSG* msg) {
     if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) {
         return 0;
     }
-    auto found = AccelTables().find(reinterpret_cast<uintptr_t>(table));
+    const auto& tables = TheAccelTables().byHandle;
+    auto found = tables.find(reinterpret_cast<uintptr_t>(table));
     WindowRecord* record = FindWindowRecord(window);
-    if (found == AccelTables().end() || record == nullptr) {
+    if (found == tables.end() || record == nullptr) {
         return 0;
     }
     bool shift = (msg->lParam & KEY_SHIFT_DOWN) != 0;

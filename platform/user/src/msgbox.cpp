@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
+#include "app.h"
+#include "handlers.h"
+#include "queue.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {

@@ -1,5 +1,7 @@
 // The message queue: posted messages, and Qt's own events drained in the same
 // loop.
+#include "queue.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,7 +11,8 @@
 #include <algorithm>
 #include <deque>
 
-#include "layer.h"
+#include "app.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {
@@ -24,7 +27,6 @@ struct Queue {
     bool waitingInQt = false;
     bool qtAlive = false;  // the Qt application exists (it is never taken down)
     long lastQtRun = 0;    // CLOCK_MONOTONIC_COARSE, ns
-    DWORD lastMessageTime = 0;
 };
 
 Queue& TheQueue() {
@@ -57,7 +59,6 @@ bool TakeMatching(MSG* out, HWND window, UINT first, UINT last, bool remove) {
             if (out != nullptr) {
                 *out = *it;
             }
-            queue.lastMessageTime = it->time;
             if (remove) {
                 queue.messages.erase(it);
             }
@@ -119,7 +120,6 @@ bool TakePosted(MSG* msg) {
     }
     *msg = queue.messages.front();
     queue.messages.pop_front();
-    queue.lastMessageTime = msg->time;
     return true;
 }
 
@@ -136,6 +136,30 @@ void ForgetPosted(HWND window) {
     messages.erase(std::remove_if(messages.begin(), messages.end(),
                                   [window](const MSG& msg) { return msg.hwnd == window; }),
                    messages.end());
+}
+
+LRESULT SendTo(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = window.proc;
+    if (proc == nullptr) {
+        return 0;
+    }
+    return proc(window.handle, message, wParam, lParam);
+}
+
+bool ModalLoopStep() {
+    MSG msg;
+    if (TakePosted(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        return true;
+    }
+    if (QuitPending()) {
+        // The quit message ends every modal loop; it stays queued for the
+        // program's own loop.
+        return false;
+    }
+    RunQtOnce(true);
+    return true;
 }
 
 }  // namespace platform::user
@@ -227,12 +251,4 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-BOOL IsDialogMessage(HWND, MSG*) {
-    return FALSE;
-}
-
-LONG GetMessageTime() {
-    return static_cast<LONG>(TheQueue().lastMessageTime);
 }

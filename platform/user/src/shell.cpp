@@ -1,4 +1,6 @@
 // Dropped files: the drops that WM_DROPFILES hands over, until DragFinish.
+#include "shell.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -6,9 +8,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "backend.h"
-#include "layer.h"
 #include "platform/shellapi.h"
+#include "records.h"
 
 namespace platform::user {
 namespace {
@@ -18,14 +19,14 @@ struct DropRecord {
     POINT point;
 };
 
-std::unordered_map<DropRecord*, std::unique_ptr<DropRecord>>& Drops() {
+std::unordered_map<DropRecord*, std::unique_ptr<DropRecord>>& TheDrops() {
     static std::unordered_map<DropRecord*, std::unique_ptr<DropRecord>> drops;
     return drops;
 }
 
 DropRecord* FindDrop(HDROP drop) {
     auto* record = reinterpret_cast<DropRecord*>(drop);
-    return Drops().count(record) != 0 ? record : nullptr;
+    return TheDrops().count(record) != 0 ? record : nullptr;
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ DropRecord* FindDrop(HDROP drop) {
 HDROP MakeDrop(const std::vector<std::string>& names, POINT point) {
     auto record = std::make_unique<DropRecord>(DropRecord{names, point});
     DropRecord* key = record.get();
-    Drops().emplace(key, std::move(record));
+    TheDrops().emplace(key, std::move(record));
     return reinterpret_cast<HDROP>(key);
 }
 
@@ -86,5 +87,5 @@ BOOL DragQueryPoint(HDROP drop, POINT* point) {
 }
 
 void DragFinish(HDROP drop) {
-    Drops().erase(reinterpret_cast<DropRecord*>(drop));
+    TheDrops().erase(reinterpret_cast<DropRecord*>(drop));
 }

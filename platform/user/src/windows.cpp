@@ -8,10 +8,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "app.h"
 #include "backend.h"
-#include "layer.h"
+#include "controls.h"
+#include "dialog_class.h"
+#include "gdi.h"
+#include "menus.h"
 #include "platform/gdi.h"
+#include "queue.h"
+#include "records.h"
+#include "widgets.h"
 
 namespace platform::user {
 namespace {
@@ -24,14 +34,51 @@ std::string Lower(const char* text) {
     return name;
 }
 
-void AddStandardClass(const char* name, Kind kind, WNDPROC proc) {
+// The registered classes by lower-case name, the standard classes among them
+// from the start, and the atom that the next registered class gets.
+struct ClassTable {
+    std::unordered_map<std::string, std::unique_ptr<ClassRecord>> byName;
+    WORD nextAtom = 0xC000;
+};
+
+void AddStandardClass(ClassTable& table, const char* name, Kind kind, WNDPROC proc) {
     auto record = std::make_unique<ClassRecord>();
     record->name = name;
     record->kind = kind;
     record->wc.lpfnWndProc = proc;
     record->wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     record->wc.lpszClassName = nullptr;
-    TheLayer().classes.emplace(Lower(name), std::move(record));
+    table.byName.emplace(Lower(name), std::move(record));
+}
+
+ClassTable StandardClasses() {
+    ClassTable table;
+    AddStandardClass(table, "static", Kind::Static, StaticProc);
+    AddStandardClass(table, "button", Kind::Button, ButtonProc);
+    AddStandardClass(table, "edit", Kind::Edit, EditProc);
+    AddStandardClass(table, "combobox", Kind::ComboBox, ComboBoxProc);
+    AddStandardClass(table, "listbox", Kind::ListBox, ListBoxProc);
+    AddStandardClass(table, "#32770", Kind::Dialog, DialogWindowProc);
+    return table;
+}
+
+ClassTable& TheClasses() {
+    static ClassTable table = StandardClasses();
+    return table;
+}
+
+ClassRecord* FindClassRecord(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto& classes = TheClasses().byName;
+    auto it = classes.find(Lower(name));
+    return it == classes.end() ? nullptr : it->second.get();
+}
+
+QWidget* ClientWidget(HWND window) {
+    WindowRecord* record = FindWindowRecord(window);
+    return record == nullptr ? nullptr : record->widget.data();
 }
 
 // Copies text into a caller's buffer of `size` bytes; returns the count.
@@ -60,95 +107,6 @@ bool ExtraRange(const WindowRecord& window, int index, int width) {
 }
 
 }  // namespace
-
-Layer& TheLayer() {
-    static Layer layer;
-    static bool standard = false;
-    if (!standard) {
-        standard = true;
-        RegisterStandardClasses();
-    }
-    return layer;
-}
-
-void RegisterStandardClasses() {
-    AddStandardClass("static", Kind::Static, StaticProc);
-    AddStandardClass("button", Kind::Button, ButtonProc);
-    AddStandardClass("edit", Kind::Edit, EditProc);
-    AddStandardClass("combobox", Kind::ComboBox, ComboBoxProc);
-    AddStandardClass("listbox", Kind::ListBox, ListBoxProc);
-    AddStandardClass("#32770", Kind::Dialog, DialogWindowProc);
-}
-
-WindowRecord* FindWindowRecord(HWND window) {
-    if (window == nullptr) {
-        return nullptr;
-    }
-    auto& windows = TheLayer().windows;
-    auto it = windows.find(reinterpret_cast<uintptr_t>(window));
-    if (it == windows.end()) {
-        return nullptr;
-    }
-    return it->second.get();
-}
-
-WindowRecord* FindWindowRecord(QWidget* widget) {
-    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        QVariant handle = w->property("tressilWindow");
-        if (handle.isValid()) {
-            return FindWindowRecord(reinterpret_cast<HWND>(handle.value<qulonglong>()));
-        }
-    }
-    return nullptr;
-}
-
-ClassRecord* FindClassRecord(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    auto& classes = TheLayer().classes;
-    auto it = classes.find(Lower(name));
-    return it == classes.end() ? nullptr : it->second.get();
-}
-
-QWidget* ClientWidget(HWND window) {
-    WindowRecord* record = FindWindowRecord(window);
-    return record == nullptr ? nullptr : record->widget.data();
-}
-
-LRESULT SendTo(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WNDPROC proc = window.proc;
-    if (proc == nullptr) {
-        return 0;
-    }
-    return proc(window.handle, message, wParam, lParam);
-}
-
-void ReportSize(WindowRecord& window) {
-    if (window.widget == nullptr || window.destroying) {
-        return;
-    }
-    bool minimized =
-        window.frame != nullptr && window.frame->isWindow() && window.frame->isMinimized();
-    bool maximized =
-        window.frame != nullptr && window.frame->isWindow() && window.frame->isMaximized();
-    WPARAM type = minimized ? SIZE_MINIMIZED : (maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
-    int width = minimized ? 0 : window.widget->width();
-    int height = minimized ? 0 : window.widget->height();
-    if (width == window.lastWidth && height == window.lastHeight && type == window.lastSizeType) {
-        return;
-    }
-    window.lastWidth = width;
-    window.lastHeight = height;
-    window.lastSizeType = type;
-    if (window.paint != nullptr && !minimized) {
-        ResizeSurface(window, width, height);
-    }
-    if (window.created) {
-        SendTo(window, WM_SIZE, type, MAKELPARAM(width, height));
-    }
-}
-
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -159,9 +117,9 @@ WORD RegisterClass(const WNDCLASS* windowClass) {
         windowClass->cbWndExtra < 0 || windowClass->cbClsExtra < 0) {
         return 0;
     }
-    Layer& layer = TheLayer();
+    ClassTable& classes = TheClasses();
     std::string key = Lower(windowClass->lpszClassName);
-    if (layer.classes.count(key) != 0) {
+    if (classes.byName.count(key) != 0) {
         return 0;
     }
     auto record = std::make_unique<ClassRecord>();
@@ -169,20 +127,18 @@ WORD RegisterClass(const WNDCLASS* windowClass) {
     record->wc = *windowClass;
     record->kind = Kind::Custom;
     ClassRecord* stored = record.get();
-    layer.classes.emplace(key, std::move(record));
+    classes.byName.emplace(key, std::move(record));
     stored->wc.lpszClassName = stored->name.c_str();
-    static WORD nextAtom = 0xC000;
-    return nextAtom++;
+    return classes.nextAtom++;
 }
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
-    Layer& layer = TheLayer();
-    auto it = layer.classes.find(Lower(className));
-    if (it == layer.classes.end() || it->second->kind != Kind::Custom ||
-        it->second->windowCount > 0) {
+    auto& classes = TheClasses().byName;
+    auto it = classes.find(Lower(className));
+    if (it == classes.end() || it->second->kind != Kind::Custom || it->second->windowCount > 0) {
         return FALSE;
     }
-    layer.classes.erase(it);
+    classes.erase(it);
     return TRUE;
 }
 
@@ -320,10 +276,6 @@ BOOL DestroyWindow(HWND handle) {
     --window->cls->windowCount;
     TheLayer().windows.erase(reinterpret_cast<uintptr_t>(handle));
     return TRUE;
-}
-
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return proc == nullptr ? 0 : proc(window, message, wParam, lParam);
 }
 
 LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -584,14 +536,6 @@ BOOL IsIconic(HWND handle) {
                : FALSE;
 }
 
-BOOL IsZoomed(HWND handle) {
-    WindowRecord* window = FindWindowRecord(handle);
-    return window != nullptr && window->frame != nullptr && window->frame->isWindow() &&
-                   window->frame->isMaximized()
-               ? TRUE
-               : FALSE;
-}
-
 BOOL EnableWindow(HWND handle, BOOL enable) {
     WindowRecord* window = FindWindowRecord(handle);
     if (window == nullptr) {
@@ -693,16 +637,6 @@ BOOL GetWindowRect(HWND handle, RECT* rect) {
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND handle, POINT* point) {
-    QWidget* widget = ClientWidget(handle);
-    if (widget == nullptr || point == nullptr) {
-        return FALSE;
-    }
-    QPoint global = widget->mapToGlobal(QPoint(point->x, point->y));
-    *point = POINT{global.x(), global.y()};
-    return TRUE;
-}
-
 BOOL ScreenToClient(HWND handle, POINT* point) {
     QWidget* widget = ClientWidget(handle);
     if (widget == nullptr || point == nullptr) {
@@ -759,17 +693,6 @@ HWND SetFocus(HWND handle) {
     return previous;
 }
 
-HWND GetActiveWindow() {
-    if (ExistingApplication() == nullptr) {
-        return nullptr;
-    }
-    WindowRecord* window = FindWindowRecord(QApplication::activeWindow());
-    while (window != nullptr && window->parent != nullptr) {
-        window = window->parent;
-    }
-    return window == nullptr ? nullptr : window->handle;
-}
-
 HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     std::string wanted = Lower(className);
     for (WindowRecord* window : TheLayer().topLevels) {
@@ -785,6 +708,20 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
         return window->handle;
     }
     return nullptr;
+}
+
+BOOL DrawMenuBar(HWND window) {
+    WindowRecord* record = FindWindowRecord(window);
+    if (record == nullptr) {
+        return FALSE;
+    }
+    // Greying reaches the shown menu at once; only a changed structure needs
+    // the bar built anew.
+    if (record->menuBuilt != TheLayer().menuVersion) {
+        RebuildMenuBar(*record);
+        record->menuBuilt = TheLayer().menuVersion;
+    }
+    return TRUE;
 }
 
 int GetSystemMetrics(int index) {

@@ -23,9 +23,6 @@ struct PAINTSTRUCT {
 // and clips drawing to it. Every BeginPaint needs its EndPaint.
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-// Drawing outside WM_PAINT: on the whole client area, shown at ReleaseDC.
-HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
 
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int LTGRAY_BRUSH = 1;
@@ -44,13 +41,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
-inline constexpr int TRANSPARENT = 1;
-inline constexpr int OPAQUE = 2;
 // Each returns the previous value. The background colour fills a text's cell
-// in OPAQUE mode (the default) and the rectangle of ETO_OPAQUE.
+// and the rectangle of ETO_OPAQUE.
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF SetTextColor(HDC dc, COLORREF color);
-int SetBkMode(HDC dc, int mode);
 
 // The width and height of the first `count` characters in the device
 // context's font: MAKELONG(width, height).

@@ -49,18 +49,15 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 // ---------------------------------------------------------------------------
 // Program entry
 
-// Hands the program's arguments to the layer; call it first in main(). The
-// Qt application is made lazily on the first call that needs it; when neither
-// DISPLAY nor WAYLAND_DISPLAY is set (and QT_QPA_PLATFORM is not), it takes
-// Qt's offscreen platform. The arguments are never given to Qt, so no
-// program option is mistaken for a Qt one.
+// Hands the program's arguments to the layer, which keeps the program's name;
+// call it first in main(). The Qt application is made lazily on the first
+// call that needs it; when neither DISPLAY nor WAYLAND_DISPLAY is set (and
+// QT_QPA_PLATFORM is not), it takes Qt's offscreen platform. The arguments are
+// never given to Qt, so no program option is mistaken for a Qt one.
 void InitProgram(int argc, char** argv);
 
-// The program's instance handle (never NULL) and its command line after the
-// program name: the arguments joined by single spaces, as a Windows program
-// receives its command line.
+// The program's instance handle (never NULL).
 HINSTANCE GetProgramInstance();
-LPCSTR GetProgramCommandLine();
 
 // TRUE when the layer answers for the user (no display, or Qt's offscreen or
 // minimal platform): see MessageBox, DialogBox and the file dialogs.
@@ -265,7 +262,6 @@ BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Window extra bytes (cbWndExtra, zero at creation) at byte offsets from 0,
 // and these fields at negative indexes:
@@ -304,7 +300,6 @@ inline constexpr int SW_SHOWDEFAULT = 10;
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);
-BOOL IsZoomed(HWND window);
 // Returns TRUE when the window was disabled before. Sends WM_ENABLE.
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
@@ -323,13 +318,11 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
 BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle in screen coordinates (a top-level window's frame).
 BOOL GetWindowRect(HWND window, RECT* rect);
-BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 
 // Adds a rectangle (NULL: the whole client area) to the update region; with
 // erase the background is erased (WM_ERASEBKGND) at the next BeginPaint.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND window, const RECT* rect);
 // Paints the update region now (WM_PAINT) and puts the result on the screen.
 BOOL UpdateWindow(HWND window);
 
@@ -339,7 +332,6 @@ int GetDlgCtrlID(HWND window);
 HWND GetFocus();
 // Returns the window that had the focus.
 HWND SetFocus(HWND window);
-HWND GetActiveWindow();
 // A top-level window by class name and/or title (either may be NULL).
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 
@@ -392,11 +384,6 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 // Posts WM_CHAR (WM_SYSCHAR) for a key message that produced a character.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
-// Keys for a modeless dialog are handled as they arrive, so this answers
-// FALSE: a loop may call it as the original loop did.
-BOOL IsDialogMessage(HWND dialog, MSG* msg);
-// The time of the last message taken from the queue, in milliseconds.
-LONG GetMessageTime();
 
 // ---------------------------------------------------------------------------
 // Standard controls
@@ -569,14 +556,12 @@ inline constexpr UINT DM_GETDEFID = WM_USER + 0;
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;
 inline constexpr LRESULT DC_HASDEFID = 0x534B;
 
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 // Checks `check` and unchecks the other buttons with ids first to last.
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
-BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 // The control's text read as a decimal number (leading blanks, an optional
 // sign when isSigned); *translated tells whether it was one.
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
@@ -637,13 +622,9 @@ constexpr MenuTemplate MakeMenuTemplate(const MenuItemTemplate (&items)[N]) {
 }
 
 // A menu bar built from a template; it belongs to the window it is given to
-// (CreateWindow or SetMenu) and goes with it.
+// (CreateWindow) and goes with it.
 HMENU LoadMenuIndirect(const MenuTemplate& menu);
-HMENU CreateMenu();
-HMENU CreatePopupMenu();
-BOOL DestroyMenu(HMENU menu);
 HMENU GetMenu(HWND window);
-BOOL SetMenu(HWND window, HMENU menu);
 HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
 // Appends an item (MF_STRING with id and text), a separator (MF_SEPARATOR) or
@@ -653,7 +634,6 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
 // MF_GRAYED or MF_DISABLED), or -1 (as UINT, 0xFFFFFFFF) when there is no
 // such item.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // The item's MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR and MF_POPUP
 // flags, or 0xFFFFFFFF when there is no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);

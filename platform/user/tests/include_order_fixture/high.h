@@ -1,0 +1,2 @@
+// Above low.
+#pragma once

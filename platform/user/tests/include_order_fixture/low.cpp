@@ -1,0 +1,4 @@
+// Against the order: low reaches up to high.
+#include "low.h"
+
+#include "high.h"

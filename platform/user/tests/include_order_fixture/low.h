@@ -1,0 +1,2 @@
+// Below high.
+#pragma once

@@ -1,0 +1,2 @@
+// A header that the order does not name.
+#pragma once
