@@ -49,6 +49,7 @@ struct JobBuffers {
     uint8_t chunk[CHUNK_SIZE + 16];
     uint8_t escaped[2 * BATCH_BLOCKS * BLOCK_SIZE];
     OutputWriter writer;
+    PartPlan plan;
 };
 
 JobBuffers& TheJobBuffers() {
@@ -151,6 +152,12 @@ struct Run {
     HWND owner = nullptr;
     int16_t input = -1;
     int16_t output = -1;
+    bool single = false;                 // one output, never split (and kept open over a batch)
+    bool ask = false;                    // the save dialog and the overwrite question may come
+    int32_t size = 0;                    // of the input, as the platform tells it
+    int32_t limit = 0;                   // the output size limit
+    char heldName[PATH_TEXT_SIZE] = "";  // the input's name as it goes into the texts
+    const PartPlan* plan = nullptr;
     EncodeContext ctx;
     InputReader reader;
     Progress progress;
@@ -237,165 +244,176 @@ bool CloseOutput(Run& run) {
     return flushed && closed >= 0;
 }
 
-}  // namespace
+// The row and the method that the job writes.
+struct Choice {
+    int16_t format;
+    CodeMethod method;
+};
 
-JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
-    ClearPartTable();
-    JobState& job = TheJob();
-    const Settings& settings = TheSettings();
-    const FileQueue& queue = TheFileQueue();
-    EncoderBatch& batch = TheEncoderBatch();
-
-    if (settings.encodetype == codec::FORMAT_TO_BE_DETERMINED) {
-        job.fileFormat = codec::FORMAT_TO_BE_DETERMINED;
-        KVCLOSE(input);
-        return JobResult::Failed;
-    }
+Choice ChooseFormatAndMethod(const Settings& settings) {
     // A row with no templates to write would give parts without headers.
-    int16_t format = static_cast<int16_t>(codec::EncodableFormat(settings.encodetype));
-    job.fileFormat = format;
+    auto format = static_cast<int16_t>(codec::EncodableFormat(settings.encodetype));
     CodeMethod method = MethodOfSetting(settings.encodemethod);
     // A MIME message is one whole file: under any other format it is written
     // as Single File, as the configuration dialog would have set it.
-    if (IsMimeMessage(method) && format != codec::FORMAT_SINGLE_FILE) {
+    if (IsMimeMessage(method) && !codec::FormatRow(format).writing.mimeMessage) {
         format = codec::FORMAT_SINGLE_FILE;
-        job.fileFormat = format;
     }
-    // A shell archive is a script for /bin/sh whose pieces are joined and fed
-    // to uudecode: CR LF line ends would leave its here-documents open and
-    // XX data would not decode, so it is always LF and UU.
-    const bool shar = format == codec::FORMAT_SHAR;
-    if (shar && method == CodeMethod::XX) {
-        method = CodeMethod::UU;
+    // A style that carries its data in one method only (a shell archive's
+    // pieces go to uudecode) is written in that one.
+    const CodeMethod only = codec::FormatRow(format).writing.onlyMethod;
+    if (only != CodeMethod::Auto) {
+        method = only;
     }
-    job.codeMethod = method;
-    const bool single = format == codec::FORMAT_SINGLE_FILE;
+    return {format, method};
+}
 
-    // An output kept open for a batch that did not go on to its end.
-    if (batch.outputOpen && (!single || queue.current <= 0)) {
-        EndEncodeBatch();
-    }
-
-    Run run;
-    run.owner = owner;
-    run.input = input;
+// The record that every piece of the job writes through, set up for the
+// chosen row and method, the settings and the input's place in its batch.
+void SetUpContext(Run& run, const Choice& choice) {
+    const Settings& settings = TheSettings();
+    const FileQueue& queue = TheFileQueue();
+    const codec::StyleWriting& style = codec::FormatRow(choice.format).writing;
     EncodeContext& ctx = run.ctx;
-    ctx.format = format;
-    ctx.method = method;
-    ctx.eol = shar ? "\n" : EndOfLine();
-    ctx.eolLength = shar ? 1 : EndOfLineLength();
-    // Shell archives carry none, and a MIME message has no place for them
+    ctx.format = choice.format;
+    ctx.method = choice.method;
+    // A script for /bin/sh, whatever the setting, has LF line ends.
+    ctx.eol = style.alwaysLf ? "\n" : EndOfLine();
+    ctx.eolLength = style.alwaysLf ? 1 : EndOfLineLength();
+    // Some styles carry none, and a MIME message has no place for them
     // (BinHex keeps no sum -r at all).
-    ctx.checksum =
-        settings.encodechecksum != 0 && format != codec::FORMAT_SHAR && !IsMimeMessage(method);
-    ctx.firstOfBatch = !(single && batch.outputOpen);
+    ctx.checksum = settings.encodechecksum != 0 && style.sumLines && !IsMimeMessage(choice.method);
+    ctx.firstOfBatch = !(run.single && TheEncoderBatch().outputOpen);
     ctx.lastOfBatch = queue.current >= queue.count - 1;
-    const int32_t size = FileSizeOfHandle(input);
+    run.size = FileSizeOfHandle(run.input);
     ctx.sums.entireSum = 0;
-    ctx.sums.inputSize = size;
-    const int32_t limit = settings.encodeoutputsize;
+    ctx.sums.inputSize = run.size;
+    run.limit = settings.encodeoutputsize;
+    TextName(TheJob().inputPath, run.heldName, sizeof run.heldName);
+}
 
-    char heldName[PATH_TEXT_SIZE];
-    TextName(job.inputPath, heldName, sizeof heldName);
-    const char* name = BaseName(heldName);
-
-    static PartPlan plan;
+// Counts the parts. False, with the message shown, when the input needs more
+// than the part table holds.
+bool PlanJob(Run& run) {
+    JobState& job = TheJob();
+    PartPlan& plan = TheJobBuffers().plan;
     plan = PartPlan{};
-    if (!single) {
-        PlanParts(ctx, heldName, size, limit, plan);
+    if (!run.single) {
+        PlanParts(run.ctx, run.heldName, run.size, run.limit, plan);
     }
-    const int32_t parts = plan.parts;
-    job.partCount = static_cast<int16_t>(std::min<int32_t>(parts, INT16_MAX));
-    if (parts > MAX_PARTS) {
-        ShowMessage(owner, MB_ICONHAND,
+    run.plan = &plan;
+    job.partCount = static_cast<int16_t>(std::min<int32_t>(plan.parts, INT16_MAX));
+    if (plan.parts > MAX_PARTS) {
+        ShowMessage(run.owner, MB_ICONHAND,
                     "Too Many Output Parts for %s with\r\nSize %ld and Output Limit of "
                     "%ld\r\nMaximum Parts %d; Required Parts %d.",
-                    job.inputPath, static_cast<long>(size), static_cast<long>(limit), MAX_PARTS,
-                    static_cast<int>(parts));
-        CloseAndClean(input, -1);
-        return JobResult::FailedShown;
+                    job.inputPath, static_cast<long>(run.size), static_cast<long>(run.limit),
+                    MAX_PARTS, static_cast<int>(plan.parts));
+        return false;
     }
+    return true;
+}
 
-    const bool ask = interactive != 0 && job.outputOverride[0] == '\0' && parts == 1;
+// Sets the writer and the reader up. The next file of a Single File batch
+// goes on in the output that is still open.
+void StartWriting(Run& run) {
+    JobState& job = TheJob();
+    const EncoderBatch& batch = TheEncoderBatch();
     JobBuffers& buffers = TheJobBuffers();
-    ctx.out = &buffers.writer;
-    run.reader.handle = input;
+    run.ctx.out = &buffers.writer;
+    run.reader.handle = run.input;
     run.reader.chunk = buffers.chunk;
-    run.progress.size = size;
-    if (single && batch.outputOpen) {
-        // The next file of a batch: appended to the output that is still open.
+    run.progress.size = run.size;
+    if (run.single && batch.outputOpen) {
         run.output = batch.output;
         AttachOutput(buffers.writer, run.output);
         SetText(job.outputPath, batch.outputPath);
         PartAt(1).part = 1;
         SetText(PartAt(1).path, batch.outputPath);
     }
+}
 
-    for (int part = 1; part <= parts; ++part) {
-        if (job.cancelRequested) {
-            return Abandon(run, Stop::Cancel);
-        }
-        if (run.output < 0) {
-            BuildPartName(job.inputPath, job.outputPath, method, part, parts);
-            const int created = MakeOutFile(owner, job.outputPath, codec::Operation::Encode, ask);
-            if (created < 0) {
-                CloseAndClean(input, -1);
-                ForgetBatch();
-                return created == OUTFILE_CANCELLED ? JobResult::Declined : JobResult::FailedShown;
-            }
-            run.output = static_cast<int16_t>(created);
-            AttachOutput(buffers.writer, run.output);
-            if (single) {
-                batch.output = run.output;
-                batch.mime = IsMimeMessage(method);
-                SetText(batch.outputPath, job.outputPath);
-            }
-        }
-        PartRecord& record = PartAt(part);
-        record.part = static_cast<int16_t>(part);
-        // The whole name as created, so that cleanup removes this very file
-        // wherever the output name put it.
-        SetText(record.path, job.outputPath);
-        SetStatusText(codec::Operation::Encode, method, job.inputPath, job.outputPath, part, parts);
+// Names and creates the output of part `part`. False when it cannot be made
+// or the user declined it: the input is closed, this job's files deleted,
+// and `result` holds the job's result.
+bool OpenOutput(Run& run, int part, JobResult& result) {
+    JobState& job = TheJob();
+    BuildPartName(job.inputPath, job.outputPath, run.ctx.method, part, run.plan->parts);
+    const int created = MakeOutFile(run.owner, job.outputPath, codec::Operation::Encode, run.ask);
+    if (created < 0) {
+        CloseAndClean(run.input, -1);
+        ForgetBatch();
+        result = created == OUTFILE_CANCELLED ? JobResult::Declined : JobResult::FailedShown;
+        return false;
+    }
+    run.output = static_cast<int16_t>(created);
+    AttachOutput(*run.ctx.out, run.output);
+    if (run.single) {
+        EncoderBatch& batch = TheEncoderBatch();
+        batch.output = run.output;
+        batch.mime = IsMimeMessage(run.ctx.method);
+        SetText(batch.outputPath, job.outputPath);
+    }
+    return true;
+}
 
-        WritePartHeader(ctx, heldName, part, parts);
-        if (method == CodeMethod::BinHex && part == 1) {
-            BinHexHeader header;
-            FillBinHexHeader(header, name, size);
-            WriteBinHexHeader(ctx, header);
-        }
-        const bool last = part == parts;
-        Stop stop = EncodeBlocks(run, single ? NO_LIMIT : plan.blocks[part - 1]);
-        if (stop == Stop::None && last && !single) {
-            // The parts were counted from the input's size: an input that has
-            // grown since cannot be split as announced.
-            if (Available(run.reader) != 0) {
-                stop = Stop::ReadFailure;
-            }
-        }
-        if (stop != Stop::None) {
-            return Abandon(run, stop);
-        }
-        WritePartTrailer(ctx, part, parts, name);
-        if (!single && !CloseOutput(run)) {
-            return Abandon(run, Stop::WriteFailure);
+// Writes part `part` into the open output: its header, its data and its
+// trailer; a part of several is closed behind its trailer.
+Stop WritePart(Run& run, int part) {
+    JobState& job = TheJob();
+    EncodeContext& ctx = run.ctx;
+    const int parts = run.plan->parts;
+    PartRecord& record = PartAt(part);
+    record.part = static_cast<int16_t>(part);
+    // The whole name as created, so that cleanup removes this very file
+    // wherever the output name put it.
+    SetText(record.path, job.outputPath);
+    SetStatusText(codec::Operation::Encode, ctx.method, job.inputPath, job.outputPath, part, parts);
+
+    const char* name = BaseName(run.heldName);
+    WritePartHeader(ctx, run.heldName, part, parts);
+    if (ctx.method == CodeMethod::BinHex && part == 1) {
+        BinHexHeader header;
+        FillBinHexHeader(header, name, run.size);
+        WriteBinHexHeader(ctx, header);
+    }
+    Stop stop = EncodeBlocks(run, run.single ? NO_LIMIT : run.plan->blocks[part - 1]);
+    if (stop == Stop::None && part == parts && !run.single) {
+        // The parts were counted from the input's size: an input that has
+        // grown since cannot be split as announced.
+        if (Available(run.reader) != 0) {
+            stop = Stop::ReadFailure;
         }
     }
-    ReportProgress(100);
+    if (stop != Stop::None) {
+        return stop;
+    }
+    WritePartTrailer(ctx, part, parts, name);
+    if (!run.single && !CloseOutput(run)) {
+        return Stop::WriteFailure;
+    }
+    return Stop::None;
+}
 
-    if (single) {
+// Ends the job once every part is written. A Single File output stays open
+// when the next file of its batch is to follow, three line ends behind this
+// file; otherwise it is closed and the batch forgotten.
+JobResult FinishBatch(Run& run) {
+    if (run.single) {
+        const FileQueue& queue = TheFileQueue();
+        OutputWriter& writer = *run.ctx.out;
         const bool batchGoesOn = queue.count > 1 && queue.current < queue.count - 1;
         if (batchGoesOn) {
-            const char* eol = ctx.eol;
+            const int eolLength = run.ctx.eolLength;
             char gap[6];
             for (int i = 0; i < 3; ++i) {
-                std::memcpy(gap + i * ctx.eolLength, eol, static_cast<size_t>(ctx.eolLength));
+                std::memcpy(gap + i * eolLength, run.ctx.eol, static_cast<size_t>(eolLength));
             }
-            Put(buffers.writer, gap, 3 * ctx.eolLength);
-            if (Flush(buffers.writer) != 0) {
+            Put(writer, gap, 3 * eolLength);
+            if (Flush(writer) != 0) {
                 return Abandon(run, Stop::WriteFailure);
             }
-            batch.outputOpen = true;
+            TheEncoderBatch().outputOpen = true;
         } else {
             if (!CloseOutput(run)) {
                 return Abandon(run, Stop::WriteFailure);
@@ -403,8 +421,56 @@ JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
             ForgetBatch();
         }
     }
-    KVCLOSE(input);
+    KVCLOSE(run.input);
     return JobResult::Done;
+}
+
+}  // namespace
+
+JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
+    ClearPartTable();
+    JobState& job = TheJob();
+    const Settings& settings = TheSettings();
+    if (settings.encodetype == codec::FORMAT_TO_BE_DETERMINED) {
+        job.fileFormat = codec::FORMAT_TO_BE_DETERMINED;
+        KVCLOSE(input);
+        return JobResult::Failed;
+    }
+    const Choice choice = ChooseFormatAndMethod(settings);
+    job.fileFormat = choice.format;
+    job.codeMethod = choice.method;
+
+    Run run;
+    run.owner = owner;
+    run.input = input;
+    run.single = !codec::FormatRow(choice.format).multiPart;
+    // An output kept open for a batch that did not go on to its end.
+    if (TheEncoderBatch().outputOpen && (!run.single || TheFileQueue().current <= 0)) {
+        EndEncodeBatch();
+    }
+    SetUpContext(run, choice);
+    if (!PlanJob(run)) {
+        CloseAndClean(input, -1);
+        return JobResult::FailedShown;
+    }
+    run.ask = interactive != 0 && job.outputOverride[0] == '\0' && run.plan->parts == 1;
+    StartWriting(run);
+
+    for (int part = 1; part <= run.plan->parts; ++part) {
+        if (job.cancelRequested) {
+            return Abandon(run, Stop::Cancel);
+        }
+        JobResult refused = JobResult::FailedShown;
+        if (run.output < 0 && !OpenOutput(run, part, refused)) {
+            return refused;
+        }
+        const Stop stop = WritePart(run, part);
+        if (stop != Stop::None) {
+            return Abandon(run, stop);
+        }
+    }
+    ReportProgress(100);
+    return FinishBatch(run);
 }
 
 int EndEncodeBatch() {

@@ -27,6 +27,11 @@ void Join(const char* head, size_t headLength, size_t keepAtLeast, const char* t
     SetText(out, joined);
 }
 
+// The estimate's characters for a line end of `eolLength`.
+int16_t Estimate(codec::SizeEstimate estimate, int eolLength) {
+    return static_cast<int16_t>(estimate.fixed + estimate.perLineEnd * eolLength);
+}
+
 }  // namespace
 
 void BuildPartName(const char* inputName, char (&out)[PATH_TEXT_SIZE], codec::CodeMethod method,
@@ -57,92 +62,19 @@ void BuildPartName(const char* inputName, char (&out)[PATH_TEXT_SIZE], codec::Co
 }
 
 int16_t HeaderEstimate(int16_t format) {
-    const int e = EndOfLineLength();
-    switch (format) {
-        case codec::FORMAT_COMP_BINARIES:
-            return static_cast<int16_t>(27 + e);
-        case codec::FORMAT_SIMTEL:
-            return static_cast<int16_t>(48 + e);
-        case codec::FORMAT_ALT_BINARIES_1:
-            return static_cast<int16_t>(90 + 2 * e);
-        case codec::FORMAT_ALT_BINARIES_2:
-            return static_cast<int16_t>(95 + 2 * e);
-        case codec::FORMAT_ALT_BINARIES_3:
-            return static_cast<int16_t>(29 + e);
-        case codec::FORMAT_ALT_BINARIES_4:
-            return static_cast<int16_t>(96 + e);
-        case codec::FORMAT_SHAR:
-            return static_cast<int16_t>(275 + e);
-        case codec::FORMAT_X_FILE:
-            return static_cast<int16_t>(145 + e);
-        case codec::FORMAT_TOVRIX:
-            return static_cast<int16_t>(125 + e);
-        case codec::FORMAT_TRESSIL:
-            return static_cast<int16_t>(53 + e);
-        case codec::FORMAT_POST_120:
-            return static_cast<int16_t>(66 + 2 * e);
-        case codec::FORMAT_XMITBIN:
-            return static_cast<int16_t>(67 + e);
-        case codec::FORMAT_BITFTP:
-            return static_cast<int16_t>(174 + 6 * e);
-        case codec::FORMAT_QXZ:
-            return static_cast<int16_t>(e);
-        default:
-            return 0;
-    }
+    const codec::SizeEstimates& estimates = codec::FormatRow(format).writing.estimates;
+    return estimates.given ? Estimate(estimates.header, EndOfLineLength()) : 0;
 }
 
 int16_t TrailerEstimate(int16_t format) {
-    const int e = EndOfLineLength();
-    int base = 0;
-    switch (format) {
-        case codec::FORMAT_COMP_BINARIES:
-            base = 25 + e;
-            break;
-        case codec::FORMAT_SIMTEL:
-            base = 38 + e;
-            break;
-        case codec::FORMAT_ALT_BINARIES_1:
-            base = 3 + e;
-            break;
-        case codec::FORMAT_ALT_BINARIES_2:
-            base = 61 + e;
-            break;
-        case codec::FORMAT_ALT_BINARIES_3:
-            base = 3 + e;
-            break;
-        case codec::FORMAT_ALT_BINARIES_4:
-            base = 61 + e;
-            break;
-        case codec::FORMAT_SHAR:
-            base = 400 + e;
-            break;
-        case codec::FORMAT_X_FILE:
-            base = 59 + e;
-            break;
-        case codec::FORMAT_TOVRIX:
-            base = 61 + e;
-            break;
-        case codec::FORMAT_TRESSIL:
-            base = 53 + e;
-            break;
-        case codec::FORMAT_POST_120:
-            base = 27 + e;
-            break;
-        case codec::FORMAT_XMITBIN:
-            base = 65 + e;
-            break;
-        case codec::FORMAT_BITFTP:
-            base = 2 * e;
-            break;
-        case codec::FORMAT_QXZ:
-            base = e;
-            break;
-        default:
-            return 0;
+    const codec::SizeEstimates& estimates = codec::FormatRow(format).writing.estimates;
+    if (!estimates.given) {
+        return 0;
     }
-    const int checksumShare = TheSettings().encodechecksum != 0 ? e + 57 : 0;
-    return static_cast<int16_t>(base + checksumShare);
+    const int e = EndOfLineLength();
+    const int checksumShare =
+        TheSettings().encodechecksum != 0 ? Estimate(codec::SUM_LINES_ESTIMATE, e) : 0;
+    return static_cast<int16_t>(Estimate(estimates.trailer, e) + checksumShare);
 }
 
 }  // namespace encoder

@@ -1,10 +1,16 @@
-// Header and trailer templates of the file formats.
+// The texts around each part: the style's header and trailer templates of
+// the file format filled in, the begin and end lines of the data and the
+// checksum lines.
 #include "templates.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "codec/alphabets.h"
+#include "codec/file_formats.h"
+#include "codec/style_templates.h"
 #include "jobcore/jobstate.h"
 #include "mime_binhex.h"
 #include "put_text.h"
@@ -20,189 +26,86 @@ bool IsLineCoded(CodeMethod method) {
     return method == CodeMethod::UU || method == CodeMethod::XX;
 }
 
-// The name cut at its first ".".
-void Stem(const char* name, char (&stem)[NAME_SIZE]) {
-    size_t length = std::strcspn(name, ".");
-    if (length > NAME_SIZE - 1) {
-        length = NAME_SIZE - 1;
+bool IsMimeMessage(CodeMethod method) {
+    return method == CodeMethod::MIME || method == CodeMethod::BinHex;
+}
+
+// What the placeholders of a style's texts stand for in one part.
+struct StyleWords {
+    const char* heldName;  // the input's name as the job holds it
+    const char* name;      // without its directory
+    int part;
+    int total;
+};
+
+// `text`, cut to `most` characters when `most` is not 0.
+int32_t PutCut(EncodeContext& ctx, const char* text, size_t length, int most) {
+    if (most > 0 && length > static_cast<size_t>(most)) {
+        length = static_cast<size_t>(most);
     }
-    std::memcpy(stem, name, length);
-    stem[length] = '\0';
+    return Put(*ctx.out, text, static_cast<int32_t>(length));
 }
 
-// Lower-case method name for the Q.X.Z. header ("uu", "xx").
-void LowerName(CodeMethod method, char (&out)[8]) {
-    const char* name = codec::MethodName(method);
-    size_t i = 0;
-    for (; name[i] != '\0' && i + 1 < sizeof out; ++i) {
-        out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    }
-    out[i] = '\0';
+int32_t PutNumber(EncodeContext& ctx, int value, int digits) {
+    char number[16];
+    const int length = std::snprintf(number, sizeof number, "%0*d", digits, value);
+    return length > 0 ? Put(*ctx.out, number, length) : 0;
 }
 
-int32_t SharHeader(EncodeContext& ctx, const char* heldName, const char* name, int part,
-                   int total) {
-    const char* e = ctx.eol;
-    // A name that is not a plain word is quoted, so that the script never
-    // runs anything a file name says.
-    char word[4 * NAME_SIZE + 3];
-    if (!ShellWord(name, word, sizeof word)) {
-        word[0] = '\0';
-    }
-    int32_t n = 0;
-    n += PutFormat(ctx, "#!/bin/sh%s#%s# This is a shell archive. Cut everything off before%s", e,
-                   e, e);
-    n += PutFormat(ctx, "# the #!/bin/sh and feed the rest to /bin/sh%s#%s", e, e);
-    n += PutFormat(ctx, "part=%d%sfile=%s%s", part, e, word, e);
-    // Only the separator lines carry a space after their word and dashes; a
-    // data line never holds a space, so none can be taken for a separator.
-    n += PutFormat(ctx,
-                   "sed -e '/^BEGIN-* /d' -e '/^END-* /d' << \\End_of_Section > "
-                   "\"$file.uue.$part\"%s",
-                   e);
-    n += PutFormat(ctx, "BEGIN------------ %s ------------ part %d/%d ---%s", heldName, part, total,
-                   e);
-    return n;
-}
-
-int32_t SharTrailer(EncodeContext& ctx, const char* name, int part, int total) {
-    const char* e = ctx.eol;
-    int32_t n = 0;
-    n += PutFormat(ctx, "END-------------- %s ------------ part %d/%d ---%s", name, part, total, e);
-    n += PutFormat(ctx, "End_of_Section%secho \"$file, part $part extracted.\"%s", e, e);
-    // The pieces are counted and joined by their numbers, 1 to total, so that
-    // piece 10 never comes before piece 2.
-    n += PutFormat(ctx,
-                   "have=0; n=1; while [ $n -le %d ]; do [ -f \"./$file.uue.$n\" ] && "
-                   "have=`expr $have + 1`; n=`expr $n + 1`; done%s",
-                   total, e);
-    n += PutFormat(ctx, "if [ $have = %d ]; then %s", total, e);
-    n += PutFormat(ctx,
-                   "n=1; while [ $n -le %d ]; do cat \"./$file.uue.$n\"; n=`expr $n + 1`; done | "
-                   "uudecode%s",
-                   total, e);
-    n += PutFormat(ctx, "if [ $? -gt 0 ]; then%s", e);
-    n +=
-        PutFormat(ctx, "  echo Error encountered when uudecoding pieces...%sexit 1%sfi%s", e, e, e);
-    n += PutFormat(ctx, "echo \"$file successfully uudecoded. Removing uuencoded pieces.\"%s", e);
-    n += PutFormat(ctx,
-                   "n=1; while [ $n -le %d ]; do rm -f \"./$file.uue.$n\"; n=`expr $n + 1`; "
-                   "done%sfi%sexit 0",
-                   total, e, e);
-    return n;
-}
-
-int32_t FormatHeader(EncodeContext& ctx, const char* heldName, int part, int total) {
-    const char* e = ctx.eol;
-    char nameBuffer[NAME_SIZE];
-    std::strncpy(nameBuffer, BaseName(heldName), NAME_SIZE - 1);
-    nameBuffer[NAME_SIZE - 1] = '\0';
-    const char* name = nameBuffer;
-    char stem[NAME_SIZE];
-    Stem(name, stem);
-    switch (ctx.format) {
-        case codec::FORMAT_SINGLE_FILE:
-            if (ctx.method == CodeMethod::MIME || ctx.method == CodeMethod::BinHex) {
-                return WriteMimeLeadIn(ctx, name);
+int32_t PutField(EncodeContext& ctx, const codec::TemplatePiece& piece, const StyleWords& words) {
+    using codec::TemplateField;
+    switch (piece.field) {
+        case TemplateField::Literal:
+            return Put(*ctx.out, piece.text.data(), static_cast<int32_t>(piece.text.size()));
+        case TemplateField::LineEnd:
+            return PutText(ctx, ctx.eol);
+        case TemplateField::Name:
+            return PutCut(ctx, words.name, std::strlen(words.name), piece.most);
+        case TemplateField::HeldName:
+            return PutCut(ctx, words.heldName, std::strlen(words.heldName), piece.most);
+        case TemplateField::Stem:
+            return PutCut(ctx, words.name, std::strcspn(words.name, "."), piece.most);
+        case TemplateField::ShellName: {
+            char word[4 * NAME_SIZE + 3];
+            if (!ShellWord(words.name, word, sizeof word)) {
+                word[0] = '\0';
             }
-            return 0;
-        case codec::FORMAT_COMP_BINARIES:
-            return PutFormat(ctx, "Archive-name: %.8s/part%02d%sBEGIN--cut here--cut here--%s",
-                             stem, part, e, e);
-        case codec::FORMAT_SIMTEL:
-            return PutFormat(ctx, "------------ Part %d of %d ------------%s", part, total, e);
-        case codec::FORMAT_ALT_BINARIES_1:
-            return PutFormat(ctx, "Subject: %s (%d/%d)%s%s", name, part, total, e, e) +
-                   PutFormat(ctx, "BEGIN --- CUT HERE --- Cut Here --- cut here --- %s%s", name, e);
-        case codec::FORMAT_ALT_BINARIES_2:
-            return PutFormat(ctx, "Subject: %s [part %d/%d]%s%s", name, part, total, e, e) +
-                   PutFormat(ctx, "BEGIN------------------>  cut here  <------------------------%s",
-                             e);
-        case codec::FORMAT_ALT_BINARIES_3:
-            return PutFormat(ctx, "Subject: %s [%d/%d]%s%s", name, part, total, e, e);
-        case codec::FORMAT_ALT_BINARIES_4:
-            return PutFormat(ctx, "Subject: %s [%d/%d]%s%s", stem, part, total, e, e) +
-                   PutFormat(ctx, "BEGIN----------------------CUT HERE--------------------------%s",
-                             e);
-        case codec::FORMAT_SHAR:
-            return SharHeader(ctx, heldName, name, part, total);
-        case codec::FORMAT_X_FILE:
-            return PutFormat(ctx, "X-File-Name: %s%s", name, e) +
-                   PutFormat(ctx, "X-Part: %d%s", part, e) +
-                   PutFormat(ctx, "X-Part-Total: %d%s%s", total, e, e) +
-                   PutFormat(ctx, "BEGIN------------------------cut here------------------------%s",
-                             e);
-        case codec::FORMAT_TOVRIX:
-            return PutFormat(ctx, "%s    section  %d/%d   TOVRIX 2.0 by Quorvane, Inc.%s%s", name,
-                             part, total, e, e) +
-                   PutFormat(ctx, "BEGIN----------------------CUT HERE--------------------------%s",
-                             e);
-        case codec::FORMAT_TRESSIL:
-            return PutFormat(ctx, "section %d/%d   file %s   [ Tressil v2.3 ]%s", part, total, name,
-                             e) +
-                   PutText(ctx, e);
-        case codec::FORMAT_POST_120:
-            return PutFormat(ctx, "POST V1.2.0 %s (Part %d/%d)%s%sBEGIN -- Cut Here -- cut here%s",
-                             name, part, total, e, e, e);
-        case codec::FORMAT_XMITBIN:
-            return PutFormat(ctx, "BEGIN --- CUT HERE --- Cut Here --- cut here --- %s %d/%d%s",
-                             name, part, total, e);
-        case codec::FORMAT_BITFTP:
-            return PutFormat(ctx, "Subject: %s, Part %03d of %03d (%sencoded)%s%s", name, part,
-                             total, codec::MethodName(ctx.method), e, e) +
-                   PutFormat(ctx,
-                             "The following line should contain ASCII characters 0x20-0x5F%s%s%s%s",
-                             e, codec::Alphabet(ctx.method), e, e);
-        case codec::FORMAT_QXZ: {
-            char lower[8];
-            LowerName(ctx.method, lower);
-            return PutFormat(ctx, "section %d of %sencode 5.24 of file %s    by Quorvane, Inc.%s%s",
-                             part, lower, name, e, e);
+            return PutText(ctx, word);
         }
-        default:
-            return 0;
+        case TemplateField::Part:
+            return PutNumber(ctx, words.part, piece.digits);
+        case TemplateField::Total:
+            return PutNumber(ctx, words.total, piece.digits);
+        case TemplateField::MethodName:
+            return PutText(ctx, codec::MethodName(ctx.method));
+        case TemplateField::MethodLower: {
+            const char* name = codec::MethodName(ctx.method);
+            char lower[8];
+            size_t i = 0;
+            for (; name[i] != '\0' && i + 1 < sizeof lower; ++i) {
+                lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+            }
+            lower[i] = '\0';
+            return PutText(ctx, lower);
+        }
+        case TemplateField::Alphabet:
+            return PutText(ctx, codec::Alphabet(ctx.method));
+        case TemplateField::MimeLeadIn:
+            return IsMimeMessage(ctx.method) ? WriteMimeLeadIn(ctx, words.name) : 0;
     }
+    return 0;
 }
 
-// The format's trailer lines, without the line end that follows them.
-// Returns -1 for a row that has none (then no line end follows either).
-int32_t FormatTrailer(EncodeContext& ctx, const char* name, int part, int total) {
-    const char* e = ctx.eol;
-    switch (ctx.format) {
-        case codec::FORMAT_COMP_BINARIES:
-            return PutText(ctx, "END--cut here--cut here");
-        case codec::FORMAT_SIMTEL:
-            return PutFormat(ctx, "-------- End of part %d of %d --------", part, total);
-        case codec::FORMAT_ALT_BINARIES_1:
-        case codec::FORMAT_ALT_BINARIES_3:
-            return PutText(ctx, "-- ");
-        case codec::FORMAT_ALT_BINARIES_2:
-            return PutText(ctx, "END-------------------->  cut here  <------------------------");
-        case codec::FORMAT_ALT_BINARIES_4:
-            return PutText(ctx, "END------------------------CUT HERE--------------------------");
-        case codec::FORMAT_SHAR:
-            return SharTrailer(ctx, name, part, total);
-        case codec::FORMAT_X_FILE:
-            return PutText(ctx, "END------------------------cut here--------------------------");
-        case codec::FORMAT_TOVRIX:
-            return PutFormat(ctx, "END------------------------CUT HERE--------------------------%s",
-                             e);
-        case codec::FORMAT_TRESSIL:
-            return PutFormat(ctx, "section %d/%d   file %s   [ Tressil v2.3 ]%s", part, total, name,
-                             e) +
-                   PutText(ctx, e);
-        case codec::FORMAT_POST_120:
-            return PutFormat(ctx, "END -- Cut Here -- cut here%s", e);
-        case codec::FORMAT_XMITBIN:
-            return PutFormat(ctx, "END --- CUT HERE --- Cut Here --- cut here --- %s %d/%d%s", name,
-                             part, total, e);
-        case codec::FORMAT_BITFTP:
-            return PutFormat(ctx, "%s%s", e, e);
-        case codec::FORMAT_QXZ:
-            return PutText(ctx, e);
-        default:
-            return -1;
+// Writes a style's text with its placeholders filled in; returns the
+// characters written.
+int32_t WriteStyleText(EncodeContext& ctx, std::string_view text, const StyleWords& words) {
+    int32_t n = 0;
+    size_t at = 0;
+    codec::TemplatePiece piece;
+    while (codec::NextPiece(text, at, piece)) {
+        n += PutField(ctx, piece, words);
     }
+    return n;
 }
 
 const char* RangeText(int part, int total) {
@@ -263,7 +166,11 @@ bool ShellWord(const char* word, char* out, int size) {
 
 int32_t WritePartHeader(EncodeContext& ctx, const char* heldName, int part, int total) {
     codec::ResetSection(ctx.sums);
-    int32_t n = FormatHeader(ctx, heldName, part, total);
+    char name[NAME_SIZE];
+    std::strncpy(name, BaseName(heldName), NAME_SIZE - 1);
+    name[NAME_SIZE - 1] = '\0';
+    int32_t n = WriteStyleText(ctx, codec::FormatRow(ctx.format).writing.header,
+                               {heldName, name, part, total});
     if (part == 1 && IsLineCoded(ctx.method)) {
         char line[TEMPLATE_BUFFER_SIZE];
         std::snprintf(line, sizeof line, "begin 644 %s", BaseName(heldName));
@@ -292,7 +199,8 @@ int32_t WritePartTrailer(EncodeContext& ctx, int part, int total, const char* na
             n += WriteBinHexClosing(ctx);
         }
     }
-    if (ctx.checksum && ctx.format != codec::FORMAT_SHAR) {
+    const codec::StyleWriting& style = codec::FormatRow(ctx.format).writing;
+    if (ctx.checksum && style.sumLines) {
         if (part != total) {
             n += PutText(ctx, e);
         }
@@ -307,11 +215,7 @@ int32_t WritePartTrailer(EncodeContext& ctx, int part, int total, const char* na
                            static_cast<long>(ctx.sums.inputSize), e);
         }
     }
-    const int32_t lines = FormatTrailer(ctx, name, part, total);
-    if (lines >= 0) {
-        n += lines + PutText(ctx, e);
-    }
-    return n;
+    return n + WriteStyleText(ctx, style.trailer, {name, name, part, total});
 }
 
 }  // namespace encoder
