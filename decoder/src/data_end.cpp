@@ -1,6 +1,9 @@
 // Classification of the lines met among the data of a part.
 #include "data_end.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "codec/file_formats.h"
 #include "input_lines.h"
 #include "jobcore/jobstate.h"
@@ -95,77 +98,85 @@ bool IsGeneralTrailer(const char* line) {
 
 enum class FormatTrailer { None, Found, Data, EndOfData };
 
-// The trailer of the job's own format. `trailer` is filled for the formats
-// whose trailers carry part numbers.
-FormatTrailer MatchFormatTrailer(const char* line, Trailer& trailer) {
-    switch (TheJob().fileFormat) {
-        case codec::FORMAT_SINGLE_FILE:
-            // A MIME boundary line.
-            if (JobMethod() == CodeMethod::MIME && StartsWith(line, "--")) {
-                trailer = {1, 1};
-                return FormatTrailer::EndOfData;
-            }
-            return FormatTrailer::None;
-        case codec::FORMAT_COMP_BINARIES:
-        case codec::FORMAT_ALT_BINARIES_2:
-        case codec::FORMAT_ALT_BINARIES_4:
-        case codec::FORMAT_X_FILE:
-        case codec::FORMAT_TOVRIX:
-        case codec::FORMAT_POST_120:
-        case codec::FORMAT_POST_201:
-        case codec::FORMAT_XMITBIN:
-            return IsEndCutHere(line) ? FormatTrailer::Found : FormatTrailer::None;
-        case codec::FORMAT_SIMTEL: {
-            Trailer read;
-            if (IsSimTelTrailer(line, read)) {
-                trailer = read;
-                return FormatTrailer::Found;
-            }
-            return FormatTrailer::None;
-        }
-        case codec::FORMAT_ALT_BINARIES_1:
-        case codec::FORMAT_ALT_BINARIES_3:
-            return IsDashTrailer(line) || IsEndCutHere(line) ? FormatTrailer::Found
-                                                             : FormatTrailer::None;
-        case codec::FORMAT_SHAR: {
-            Trailer read;
-            if (IsSharTrailer(line, read)) {
-                trailer = read;
-                return FormatTrailer::Found;
-            }
-            return FormatTrailer::None;
-        }
-        case codec::FORMAT_TRESSIL: {
-            Trailer read;
-            if (IsTressilTrailer(line, read)) {
-                trailer = read;
-                return FormatTrailer::Found;
-            }
-            return FormatTrailer::None;
-        }
-        case codec::FORMAT_AOL:
-            return IsAolTrailer(line) ? FormatTrailer::Found : FormatTrailer::None;
-        case codec::FORMAT_SQUIRREL: {
-            if (!StartsWith(line, "------")) {
-                return FormatTrailer::None;
-            }
-            const char* word = SkipBlanks(SkipWord(line));
-            if (!StartsWith(word, "end of")) {
-                return FormatTrailer::Data;
-            }
-            const char* rest = SkipBlanks(SkipWord(SkipBlanks(word + 6)));
-            const char* partWord = FindText(rest, "part");
-            Trailer read;
-            if (partWord != nullptr &&
-                ParsePartOf(partWord, read.part, read.total) != PART_TEXT_NONE) {
-                trailer = read;
-                return FormatTrailer::Found;
-            }
-            return FormatTrailer::None;
-        }
-        default:
-            return FormatTrailer::None;
+using codec::TrailerKind;
+
+FormatTrailer NoTrailer(const char*, Trailer&) {
+    return FormatTrailer::None;
+}
+
+// A MIME boundary line.
+FormatTrailer MatchMimeBoundary(const char* line, Trailer& trailer) {
+    if (JobMethod() == CodeMethod::MIME && StartsWith(line, "--")) {
+        trailer = {1, 1};
+        return FormatTrailer::EndOfData;
     }
+    return FormatTrailer::None;
+}
+
+FormatTrailer MatchEndCutHere(const char* line, Trailer&) {
+    return IsEndCutHere(line) ? FormatTrailer::Found : FormatTrailer::None;
+}
+
+// A test that reads the part numbers from the line.
+template <bool (*Test)(const char*, Trailer&)>
+FormatTrailer MatchNumbered(const char* line, Trailer& trailer) {
+    Trailer read;
+    if (Test(line, read)) {
+        trailer = read;
+        return FormatTrailer::Found;
+    }
+    return FormatTrailer::None;
+}
+
+FormatTrailer MatchSignatureOrEndCutHere(const char* line, Trailer&) {
+    return IsDashTrailer(line) || IsEndCutHere(line) ? FormatTrailer::Found : FormatTrailer::None;
+}
+
+FormatTrailer MatchDashesCutHere(const char* line, Trailer&) {
+    return IsAolTrailer(line) ? FormatTrailer::Found : FormatTrailer::None;
+}
+
+// "------ end of x.zip part 2/5"; any other line of six dashes is data.
+FormatTrailer MatchDashesEndOf(const char* line, Trailer& trailer) {
+    if (!StartsWith(line, "------")) {
+        return FormatTrailer::None;
+    }
+    const char* word = SkipBlanks(SkipWord(line));
+    if (!StartsWith(word, "end of")) {
+        return FormatTrailer::Data;
+    }
+    const char* rest = SkipBlanks(SkipWord(SkipBlanks(word + 6)));
+    const char* partWord = FindText(rest, "part");
+    Trailer read;
+    if (partWord != nullptr && ParsePartOf(partWord, read.part, read.total) != PART_TEXT_NONE) {
+        trailer = read;
+        return FormatTrailer::Found;
+    }
+    return FormatTrailer::None;
+}
+
+using TrailerTest = FormatTrailer (*)(const char*, Trailer&);
+
+// The test of each kind, in the order of codec::TrailerKind. `trailer` is
+// filled by the kinds whose trailers carry part numbers.
+constexpr TrailerTest TRAILER_TESTS[] = {
+    NoTrailer,                        // None
+    MatchMimeBoundary,                // MimeBoundary
+    MatchEndCutHere,                  // EndCutHere
+    MatchNumbered<IsSimTelTrailer>,   // EndOfPart
+    MatchSignatureOrEndCutHere,       // SignatureOrEndCutHere
+    MatchNumbered<IsSharTrailer>,     // ScriptPart
+    MatchNumbered<IsTressilTrailer>,  // SectionLine
+    MatchDashesCutHere,               // DashesCutHere
+    MatchDashesEndOf,                 // DashesEndOf
+};
+static_assert(std::size(TRAILER_TESTS) == static_cast<size_t>(TrailerKind::DashesEndOf) + 1,
+              "one test for every trailer kind");
+
+// The trailer of the job's own format.
+FormatTrailer MatchFormatTrailer(const char* line, Trailer& trailer) {
+    const TrailerKind kind = codec::FormatRow(TheJob().fileFormat).reading.trailer;
+    return TRAILER_TESTS[static_cast<size_t>(kind)](line, trailer);
 }
 
 EndKind Report(EndKind kind, Trailer trailer, int16_t& trailerPart, int16_t& trailerTotal) {
@@ -184,6 +195,8 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
     }
     JobState& job = TheJob();
     const int format = job.fileFormat;
+    const codec::StyleReading& style = codec::FormatRow(format).reading;
+    const bool sumsThenTrailer = style.dataEnd == codec::DataEnd::SumsThenTrailer;
     const CodeMethod method = JobMethod();
 
     // 1. The end line.
@@ -192,10 +205,10 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
         if (format == codec::FORMAT_SINGLE_FILE) {
             return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
         }
-        if (format == codec::FORMAT_TRESSIL) {
+        if (sumsThenTrailer) {
             SkipBlankLines(context, input, line);
-        } else if (format == codec::FORMAT_COMP_BINARIES || format == codec::FORMAT_QXZ) {
-            // These headers carry no total: the part with the end line is the
+        } else if (!style.headerHasTotal) {
+            // The header carries no total: the part with the end line is the
             // last one.
             job.partCount = part;
         }
@@ -209,7 +222,7 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
                 if (IsZeroLengthUuLine(line)) {
                     return DATA_LINE;
                 }
-                if (format != codec::FORMAT_TRESSIL) {
+                if (!sumsThenTrailer) {
                     return Report(BLANK_LINE, {part, job.partCount}, trailerPart, trailerTotal);
                 }
                 SkipBlankLines(context, input, line);

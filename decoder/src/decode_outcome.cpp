@@ -153,7 +153,8 @@ bool DecodeRun::DecideOutcome() {
                 }
                 return false;
             }
-        } else if (c_.forcedFormat >= codec::FORMAT_QXZ) {
+        } else if (c_.forcedFormat >= codec::FORMAT_COUNT - 1) {
+            // Every row has been tried.
             ShowMessage(owner_, ERROR_BOX,
                         "Unable to Determine File Format for %s.\r\nYou must manually piece "
                         "together the files in\r\nsequential order and strip out any email "

@@ -56,6 +56,13 @@ inline bool IsSingleFile() {
     return TheJob().fileFormat == codec::FORMAT_SINGLE_FILE;
 }
 
+// The job's style reads the checksum lines behind a part's data together,
+// and its trailer after them.
+inline bool SumsThenTrailer() {
+    return codec::FormatRow(TheJob().fileFormat).reading.dataEnd ==
+           codec::DataEnd::SumsThenTrailer;
+}
+
 class DecodeRun {
   public:
     DecodeRun(HWND owner, int16_t input, bool interactive)

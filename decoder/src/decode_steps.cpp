@@ -114,8 +114,20 @@ void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
     current.part = part;
     c_.announce = true;
 
-    switch (f) {
-        case codec::FORMAT_SINGLE_FILE:
+    const codec::StyleReading& style = codec::FormatRow(f).reading;
+    if (style.loneIsSingleFile && part == 1 && total == 1 && !c_.tryAll) {
+        // Part 1 of 1: a single file in a posting's clothes.
+        CloseAndClean(-1, c_.output);
+        c_.output = NO_HANDLE;
+        pendingCount_ = 0;
+        deferSum_ = false;
+        KVSEEK(input_, 0, FILE_BEGIN);
+        c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
+        restart_ = true;
+        return;
+    }
+    switch (style.afterHeader) {
+        case codec::AfterHeader::OpensData:
             c_.beginSeen = true;
             if (job.codeMethod == CodeMethod::MIME) {
                 c_.methodKnown = true;
@@ -128,32 +140,10 @@ void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
                 SetDecodeState(c_, PREPAREHEADER);
             }
             break;
-        case codec::FORMAT_SIMTEL:
-        case codec::FORMAT_SHAR:
-        case codec::FORMAT_TRESSIL:
-        case codec::FORMAT_XMITBIN:
-        case codec::FORMAT_SQUIRREL:
-        case codec::FORMAT_QXZ:
+        case codec::AfterHeader::StartOfData:
             SetDecodeState(c_, FINDSTARTOFDATA);
             break;
-        case codec::FORMAT_ALT_BINARIES_1:
-        case codec::FORMAT_ALT_BINARIES_2:
-        case codec::FORMAT_ALT_BINARIES_3:
-        case codec::FORMAT_ALT_BINARIES_4:
-            if (part == 1 && total == 1 && !c_.tryAll) {
-                // Part 1 of 1: a single file in a posting's clothes.
-                CloseAndClean(-1, c_.output);
-                c_.output = NO_HANDLE;
-                pendingCount_ = 0;
-                deferSum_ = false;
-                KVSEEK(input_, 0, FILE_BEGIN);
-                c_.forcedFormat = codec::FORMAT_SINGLE_FILE;
-                restart_ = true;
-                return;
-            }
-            SetDecodeState(c_, FINDSEPARATOR);
-            break;
-        default:
+        case codec::AfterHeader::Separator:
             SetDecodeState(c_, FINDSEPARATOR);
             break;
     }
@@ -169,8 +159,8 @@ void DecodeRun::FindSeparator() {
     if (IsSeparator(c_, line_, input_)) {
         SetDecodeState(c_, FINDSTARTOFDATA);
         c_.announce = true;
-    } else if (!c_.tryAll && job.fileFormat >= codec::FORMAT_ALT_BINARIES_1 &&
-               job.fileFormat <= codec::FORMAT_ALT_BINARIES_4) {
+    } else if (!c_.tryAll &&
+               codec::FormatRow(job.fileFormat).reading.headerBeforeSeparatorRestarts) {
         int16_t part = 0;
         int16_t total = 0;
         NameBuffer name;
@@ -398,13 +388,14 @@ void DecodeRun::DecodeLines() {
             c_.endSeen = true;
             if (PeekEndOfInput(input_)) {
                 c_.readNext = false;
-                // Tressil v2.3 has read the line behind the end line, its
-                // trailer, which ends the input.
-                trailerInBuffer_ = TheJob().fileFormat == codec::FORMAT_TRESSIL;
+                // A style whose trailer follows the checksum lines has read
+                // the line behind the end line, its trailer, which ends the
+                // input.
+                trailerInBuffer_ = SumsThenTrailer();
                 SetDecodeState(c_, PREPARETRAILER);
             } else if (IsSingleFile()) {
                 SetDecodeState(c_, LOOKFORTOTALCHECKSUM);
-            } else if (TheJob().fileFormat == codec::FORMAT_TRESSIL) {
+            } else if (SumsThenTrailer()) {
                 // After an end line the buffer holds the line behind it; a
                 // blank line that ends MIME data is itself consumed.
                 c_.readNext = TheJob().codeMethod == CodeMethod::MIME;
@@ -415,7 +406,7 @@ void DecodeRun::DecodeLines() {
             return;
         case SUM_LINE:
             c_.readNext = false;
-            SetDecodeState(c_, IsSingleFile() || TheJob().fileFormat == codec::FORMAT_TRESSIL
+            SetDecodeState(c_, IsSingleFile() || SumsThenTrailer()
                                    ? LOOKFORTOTALCHECKSUM
                                    : LOOKFORPARTCHECKSUM);
             return;
@@ -611,7 +602,7 @@ void DecodeRun::LookForPartChecksum() {
 }
 
 void DecodeRun::LookForTotalChecksum() {
-    const bool tressil = TheJob().fileFormat == codec::FORMAT_TRESSIL;
+    const bool sumsThenTrailer = SumsThenTrailer();
     const bool found = StartsWith(line_, "sum -r/size");
     if (found) {
         uint16_t sum = 0;
@@ -621,7 +612,7 @@ void DecodeRun::LookForTotalChecksum() {
         if (StartsWith(rest, "entire input file")) {
             c_.fileSumExpected = sum;
             c_.fileSizeExpected = size;
-        } else if (tressil) {
+        } else if (sumsThenTrailer) {
             // A section line belongs to its part, not to the whole file.
             if (StartsWith(rest, "section")) {
                 CurrentPart().expectedSum = sum;
@@ -636,7 +627,7 @@ void DecodeRun::LookForTotalChecksum() {
         c_.readNext = false;
         SetDecodeState(c_, CLEANFINISH);
     } else if (found) {
-        SetDecodeState(c_, tressil ? DECODELINES : PREPARETRAILER);
+        SetDecodeState(c_, sumsThenTrailer ? DECODELINES : PREPARETRAILER);
     } else {
         c_.readNext = false;
         SetDecodeState(c_, DECODELINES);

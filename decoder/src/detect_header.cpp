@@ -22,13 +22,10 @@ struct Found {
     int16_t total = 0;
 };
 
-bool IsMultiPartFormat(int format) {
-    return format >= codec::FORMAT_COMP_BINARIES && format < codec::FORMAT_COUNT;
-}
-
 // 1. "begin 644 x.zip" or "*begin x.zip": part 1 of the format in force, or a
 // single file.
-int BeginLineRule(DecodeContext& context, const char* line, Found& found, NameBuffer& name) {
+int BeginLineRule(DecodeContext& context, LineBuffer& line, int16_t, Found& found,
+                  NameBuffer& name) {
     const bool begins = (StartsWith(line, "begin") && IsBlank(line[5])) ||
                         (StartsWith(line, "*begin") && IsBlank(line[6]));
     if (!begins) {
@@ -39,7 +36,7 @@ int BeginLineRule(DecodeContext& context, const char* line, Found& found, NameBu
     }
     found.part = 1;
     const int format = TheJob().fileFormat;
-    if (IsMultiPartFormat(format)) {
+    if (codec::FormatRow(format).multiPart) {
         found.total = TheJob().partCount;
         return format;
     }
@@ -48,7 +45,7 @@ int BeginLineRule(DecodeContext& context, const char* line, Found& found, NameBu
 }
 
 // 2. "------------ Part 2 of 5 ------------".
-int SimTelRule(const char* line, Found& found) {
+int SimTelRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer&) {
     if (!StartsWith(line, "------------")) {
         return RULE_PASS;
     }
@@ -60,7 +57,7 @@ int SimTelRule(const char* line, Found& found) {
 
 // 3. "Archive-name: xfile/part03". The line is cut at the "/", also when the
 // rule fails.
-int ArchiveNameRule(char* line, Found& found, NameBuffer& name) {
+int ArchiveNameRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer& name) {
     if (!StartsWithNoCase(line, "Archive-name:")) {
         return RULE_PASS;
     }
@@ -82,14 +79,13 @@ int ArchiveNameRule(char* line, Found& found, NameBuffer& name) {
         return RULE_PASS;
     }
     found.part = static_cast<int16_t>(number);
-    found.total = TheJob().partCount;
     return codec::FORMAT_COMP_BINARIES;
 }
 
 // 4. "Subject: x.zip (2/5)" (Alt.binaries 1), "[part 2/5]" (2), "[2/5]" (3);
 // a name without "." makes "(2/5)" Alt.binaries 3 and "[2/5]" Alt.binaries 4.
 // "Subject: x, Part 001 of 004 (UUencoded)" is bitftp.
-int SubjectRule(const char* line, Found& found, NameBuffer& name) {
+int SubjectRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer& name) {
     if (!StartsWithNoCase(line, "Subject:")) {
         return RULE_PASS;
     }
@@ -125,7 +121,7 @@ int SubjectRule(const char* line, Found& found, NameBuffer& name) {
 
 // 5. "section 2/5   file x.zip   [ Tressil v2.3 ]" and "section 2 of
 // uuencode 5.24 of file x.zip ...".
-int SectionRule(DecodeContext& context, const char* line, int16_t input, Found& found,
+int SectionRule(DecodeContext& context, LineBuffer& line, int16_t input, Found& found,
                 NameBuffer& name) {
     if (!StartsWith(line, "section")) {
         return RULE_PASS;
@@ -165,7 +161,6 @@ int SectionRule(DecodeContext& context, const char* line, int16_t input, Found& 
             SkipTranslationTable(context, input);
         }
         found.part = part;
-        found.total = TheJob().partCount;
         return codec::FORMAT_QXZ;
     }
     return RULE_STOP;
@@ -173,7 +168,7 @@ int SectionRule(DecodeContext& context, const char* line, int16_t input, Found& 
 
 // 6. "BEGIN------------ x.zip ------------ part 2/5 ---" (shar) and "BEGIN ---
 // CUT HERE --- Cut Here --- cut here --- x.zip 2/5" (xmitBin).
-int BeginSeparatorRule(const char* line, Found& found, NameBuffer& name) {
+int BeginSeparatorRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer& name) {
     if (!StartsWith(line, "BEGIN")) {
         return RULE_PASS;
     }
@@ -211,7 +206,7 @@ int BeginSeparatorRule(const char* line, Found& found, NameBuffer& name) {
 
 // 7. "X-File-Name: x.zip", then "X-Part: 2", "X-Part-Total: 5" and an
 // optional "X-File-Sum: 1234"; any other fourth line is put back.
-int XFileRule(DecodeContext& context, const char* line, int16_t input, Found& found,
+int XFileRule(DecodeContext& context, LineBuffer& line, int16_t input, Found& found,
               NameBuffer& name) {
     if (!StartsWithNoCase(line, "X-File-Name:")) {
         return RULE_PASS;
@@ -267,7 +262,7 @@ int XFileRule(DecodeContext& context, const char* line, int16_t input, Found& fo
 }
 
 // 8. "POST V1.2.0 x.zip (Part 2/5)"; a version other than 1 is POST V2.0.1.
-int PostRule(const char* line, Found& found, NameBuffer& name) {
+int PostRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer& name) {
     if (!StartsWith(line, "POST V")) {
         return RULE_PASS;
     }
@@ -282,7 +277,7 @@ int PostRule(const char* line, Found& found, NameBuffer& name) {
 
 // 10. The BinHex notice. macutils' binhex writes "(This file must be
 // converted; you knew that already.)", so only the common beginning counts.
-int BinHexMarkerRule(const char* line, Found& found) {
+int BinHexMarkerRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer&) {
     if (!StartsWithNoCase(line, "(This file must be converted")) {
         return RULE_PASS;
     }
@@ -293,7 +288,7 @@ int BinHexMarkerRule(const char* line, Found& found) {
 }
 
 // 11. "Subj: #2(5)".
-int AolRule(const char* line, Found& found) {
+int AolRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer&) {
     if (!StartsWithNoCase(line, "Subj:")) {
         return RULE_PASS;
     }
@@ -318,7 +313,7 @@ int AolRule(const char* line, Found& found) {
 }
 
 // 12. "------ begin of x.zip part 2/5".
-int SquirrelRule(const char* line, Found& found, NameBuffer& name) {
+int SquirrelRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer& name) {
     if (!StartsWith(line, "------")) {
         return RULE_PASS;
     }
@@ -335,7 +330,7 @@ int SquirrelRule(const char* line, Found& found, NameBuffer& name) {
 }
 
 // 13. "x.zip    section  2/5   TOVRIX 2.0 by ...".
-int TovrixRule(const char* line, Found& found, NameBuffer& name) {
+int TovrixRule(DecodeContext&, LineBuffer& line, int16_t, Found& found, NameBuffer& name) {
     if (FindText(line, "TOVRIX") == nullptr) {
         return RULE_PASS;
     }
@@ -349,52 +344,46 @@ int TovrixRule(const char* line, Found& found, NameBuffer& name) {
     return RULE_PASS;
 }
 
+// 9. A MIME part header (ReadMimeHeader).
+int MimeRule(DecodeContext& context, LineBuffer& line, int16_t input, Found& found,
+             NameBuffer& name) {
+    if (!StartsWithNoCase(line, "Content-Type:")) {
+        return RULE_PASS;
+    }
+    Found mime;
+    const int answer = ReadMimeHeader(context, line, input, mime.part, mime.total, name);
+    if (answer != RULE_PASS) {
+        found = mime;
+    }
+    return answer;
+}
+
+using HeaderRule = int (*)(DecodeContext&, LineBuffer&, int16_t, Found&, NameBuffer&);
+
+// The rules in the order they are tried; the first that answers decides.
+constexpr HeaderRule HEADER_RULES[] = {
+    BeginLineRule,       // 1
+    SimTelRule,          // 2
+    ArchiveNameRule,     // 3
+    SubjectRule,         // 4
+    SectionRule,         // 5
+    BeginSeparatorRule,  // 6
+    XFileRule,           // 7
+    PostRule,            // 8
+    MimeRule,            // 9
+    BinHexMarkerRule,    // 10
+    AolRule,             // 11
+    SquirrelRule,        // 12
+    TovrixRule,          // 13
+};
+
 int TryRules(DecodeContext& context, LineBuffer& line, int16_t input, Found& found,
              NameBuffer& name) {
-    int answer = BeginLineRule(context, line, found, name);
-    if (answer != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = SimTelRule(line, found)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = ArchiveNameRule(line, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = SubjectRule(line, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = SectionRule(context, line, input, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = BeginSeparatorRule(line, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = XFileRule(context, line, input, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = PostRule(line, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if (StartsWithNoCase(line, "Content-Type:")) {
-        Found mime;
-        answer = ReadMimeHeader(context, line, input, mime.part, mime.total, name);
+    for (const HeaderRule rule : HEADER_RULES) {
+        const int answer = rule(context, line, input, found, name);
         if (answer != RULE_PASS) {
-            found = mime;
             return answer;
         }
-    }
-    if ((answer = BinHexMarkerRule(line, found)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = AolRule(line, found)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = SquirrelRule(line, found, name)) != RULE_PASS) {
-        return answer;
-    }
-    if ((answer = TovrixRule(line, found, name)) != RULE_PASS) {
-        return answer;
     }
     if (HoldsHighByte(line)) {
         context.binarySeen = true;
@@ -416,7 +405,8 @@ int DetectHeader(DecodeContext& context, LineBuffer& line, int16_t input, int16_
         return 0;
     }
     part = found.part;
-    total = found.total;
+    // A style whose header carries no total stays at the one known so far.
+    total = codec::FormatRow(answer).reading.headerHasTotal ? found.total : TheJob().partCount;
     return answer;
 }
 
