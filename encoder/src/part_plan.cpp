@@ -16,23 +16,6 @@ OutputWriter& Counter() {
     return counter;
 }
 
-int64_t HeaderLength(const EncodeContext& ctx, const char* heldName, int part, int total) {
-    EncodeContext scratch = ctx;
-    scratch.out = &Counter();
-    return WritePartHeader(scratch, heldName, part, total);
-}
-
-// The trailer with every number that is not known yet at its widest: sums of
-// five digits and a section as large as the whole part may be.
-int64_t TrailerBound(const EncodeContext& ctx, const char* name, int part, int total,
-                     int32_t sizeLimit) {
-    EncodeContext scratch = ctx;
-    scratch.out = &Counter();
-    scratch.widestSums = true;
-    scratch.sums.sectionSize = sizeLimit > 0 ? sizeLimit : 0;
-    return WritePartTrailer(scratch, part, total, name);
-}
-
 struct Count {
     int32_t parts;
     int32_t blocks[MAX_PARTS];
@@ -51,18 +34,18 @@ void Split(const EncodeContext& ctx, const char* heldName, int32_t inputSize, in
                    : 0;
     // The closing trailer is measured as it reads in the part that closes a
     // job of `total` parts; once the count agrees with `total`, that is exact.
-    const int64_t closing = TrailerBound(ctx, name, total, total, sizeLimit);
+    const int64_t closing = MeasureTrailer(ctx, name, total, total, sizeLimit);
     int64_t remaining = blocks;
     int64_t capacity = 0;
     for (int part = 1; part <= MAX_PARTS; ++part) {
-        const int64_t room = int64_t{sizeLimit} - HeaderLength(ctx, heldName, part, total);
+        const int64_t room = int64_t{sizeLimit} - MeasureHeader(ctx, heldName, part, total);
         const int64_t rest = remaining > 0 ? (remaining - 1) * full + lastLine : 0;
         if (rest + closing <= room) {
             count.blocks[part - 1] = static_cast<int32_t>(remaining);
             count.parts = part;
             return;
         }
-        const int64_t middle = TrailerBound(ctx, name, part, total, sizeLimit);
+        const int64_t middle = MeasureTrailer(ctx, name, part, total, sizeLimit);
         capacity = room >= middle ? (room - middle) / full : 0;
         // The part that closes the data always keeps at least one line.
         const int64_t taken = std::max<int64_t>(0, std::min(capacity, remaining - 1));
@@ -79,6 +62,21 @@ void Split(const EncodeContext& ctx, const char* heldName, int32_t inputSize, in
 }
 
 }  // namespace
+
+int64_t MeasureHeader(const EncodeContext& ctx, const char* heldName, int part, int total) {
+    EncodeContext scratch = ctx;
+    scratch.out = &Counter();
+    return WritePartHeader(scratch, heldName, part, total);
+}
+
+int64_t MeasureTrailer(const EncodeContext& ctx, const char* name, int part, int total,
+                       int32_t sizeLimit) {
+    EncodeContext scratch = ctx;
+    scratch.out = &Counter();
+    scratch.widestSums = true;
+    scratch.sums.sectionSize = sizeLimit > 0 ? sizeLimit : 0;
+    return WritePartTrailer(scratch, part, total, name);
+}
 
 int32_t DataLineLength(int count, int eolLength) {
     const int groups = count / 3;

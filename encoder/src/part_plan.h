@@ -22,6 +22,16 @@ struct PartPlan {
     int32_t blocks[MAX_PARTS] = {};
 };
 
+// The characters of the header of part `part` of `total`, as the job writes
+// it for the input `heldName` (the section sums of `ctx` are left alone).
+int64_t MeasureHeader(const EncodeContext& ctx, const char* heldName, int part, int total);
+
+// An upper bound of the characters of the part's trailer: the texts as the
+// job writes them, with every number not known before the data is coded at
+// its widest (sums of five digits, a section as large as `sizeLimit`).
+int64_t MeasureTrailer(const EncodeContext& ctx, const char* name, int part, int total,
+                       int32_t sizeLimit);
+
 // Characters of the data line that codes `count` bytes (UU and XX), its line
 // end included.
 int32_t DataLineLength(int count, int eolLength);
