@@ -61,18 +61,6 @@ int CommandCode(WPARAM wParam) {
 
 }  // namespace
 
-const DialogTemplate& DecodeErrorDialogTemplate() {
-    return DECODE_ERROR_TEMPLATE;
-}
-
-const DialogTemplate& RetryDecodingDialogTemplate() {
-    return RETRY_TEMPLATE;
-}
-
-const DialogTemplate& EncodeOrDecodeDialogTemplate() {
-    return WHICH_CODE_TEMPLATE;
-}
-
 int ShowDecodeErrorDialog(HWND owner, const char* problem) {
     return static_cast<int>(DialogBoxParam(DECODE_ERROR_TEMPLATE, owner, ASKABOUTLINEDLG,
                                            reinterpret_cast<LPARAM>(problem)));

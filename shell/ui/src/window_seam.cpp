@@ -87,10 +87,6 @@ WindowState& TheWindowState() {
     return theWindows;
 }
 
-const JobSeam& WindowJobSeam() {
-    return WINDOW_SEAM;
-}
-
 void InstallWindowSeam() {
     InstallJobSeam(WINDOW_SEAM);
 }

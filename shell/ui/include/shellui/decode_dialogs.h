@@ -26,10 +26,6 @@ inline constexpr int IDC_CHOOSEDECODE = 251;        // "&Decode"
 // "&Help" in every dialog.
 inline constexpr int IDC_DECODE_HELP = 525;
 
-const DialogTemplate& DecodeErrorDialogTemplate();     // 310
-const DialogTemplate& RetryDecodingDialogTemplate();   // 304
-const DialogTemplate& EncodeOrDecodeDialogTemplate();  // 311
-
 // Shown modally over `owner`: Decode Error with the problem text answers
 // 200, 602, 603, 604 or 605; Retry Decoding with the reason text answers 0,
 // 1 or the FileFormat id chosen in its list; Encode or Decode? about the

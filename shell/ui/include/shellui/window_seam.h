@@ -18,8 +18,7 @@ struct WindowState {
 
 WindowState& TheWindowState();
 
-// The table, and putting it in force for the rest of the run.
-const JobSeam& WindowJobSeam();
+// Puts the table in force for the rest of the run.
 void InstallWindowSeam();
 
 }  // namespace shellui
