@@ -95,10 +95,6 @@ void SetBusy(HWND main, bool on) {
     }
 }
 
-const std::string& JobDirectory() {
-    return jobDirectory;
-}
-
 std::string InJobDirectory(const char* name) {
     if (name == nullptr || name[0] == '\0' || name[0] == '/' || jobDirectory.empty()) {
         return name == nullptr ? std::string() : std::string(name);

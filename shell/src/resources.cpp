@@ -99,10 +99,6 @@ const MenuTemplate& MainMenuTemplate() {
     return MAIN_MENU;
 }
 
-std::span<const ACCEL> MainAccelerators() {
-    return ACCELERATORS;
-}
-
 HACCEL LoadMainAccelerators() {
     static HACCEL table =
         CreateAcceleratorTable(ACCELERATORS, static_cast<int>(std::size(ACCELERATORS)));

@@ -15,13 +15,10 @@
 // directory that was current before.
 void SetBusy(HWND main, bool on);
 
-// The directory the last job ran in (the current directory while it ran), so
-// that names the job left without a directory can still be found after the
-// previous directory is back.
-const std::string& JobDirectory();
-
-// `name` as it is seen from the directory of the last job: unchanged when it
-// is absolute or when no job has run.
+// `name` as it is seen from the directory the last job ran in (the current
+// directory while it ran), so that names the job left without a directory can
+// still be found after the previous directory is back: unchanged when it is
+// absolute or when no job has run.
 std::string InJobDirectory(const char* name);
 
 // Forgets the directories of earlier jobs (a fresh start, for tests).

@@ -2,8 +2,6 @@
 // program icon, kept as data.
 #pragma once
 
-#include <span>
-
 #include "platform/user.h"
 
 // The module name that names the resources and the main window class.
@@ -13,9 +11,8 @@ inline constexpr char PRODUCT_NAME[] = "Tressil";
 
 const MenuTemplate& MainMenuTemplate();
 
-// The accelerator table as data, and the table made from it (made once and
-// kept for the run; NULL when the platform cannot make it).
-std::span<const ACCEL> MainAccelerators();
+// The accelerator table, made once from its data and kept for the run; NULL
+// when the platform cannot make it.
 HACCEL LoadMainAccelerators();
 
 // The program icon (32 x 32 pixels of the 16 classic colours), made and
