@@ -1,5 +1,7 @@
 // The decode job: attempts of the twelve-state machine over the input's
-// lines, the loop of one attempt, the line read and the progress told.
+// lines, the loop of one attempt, the line read and the progress told, and
+// the fast step of a sound data line. The loop's hot callees live here and
+// are inline, so that the compiler folds them into the loop.
 #include <cstdarg>
 #include <cstdio>
 
@@ -122,7 +124,41 @@ LoopEnd DecodeRun::RunLoop() {
     return LoopEnd::STOPPED;
 }
 
-void DecodeRun::ReadLine() {
+// DECODELINES for a line that CheckDataEnd takes as data, whose method is
+// known and which DecodeSoundLine decodes: what DecodeLines and
+// DecodeDataLine would do with it, without the tests that cannot succeed.
+// A Single File posting never compares section sums, so it keeps none; its
+// file sum waits for a whole-file checksum line to compare it with.
+inline bool DecodeRun::DecodeSoundDataLine() {
+    const CodeMethod method = job_.codeMethod;
+    if (MayEndData(line_[0]) || method == CodeMethod::BinHex ||
+        (!c_.methodKnown && MethodFromData())) {
+        return false;
+    }
+    uint8_t* to = pending_ + pendingCount_;
+    const int n = DecodeSoundLine(c_, line_, lineLength_, method, to, CurrentPart(),
+                                  {job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_});
+    if (n < 0) {
+        return false;
+    }
+    c_.errorText[0] = '\0';
+    c_.lastEnd = DATA_LINE;
+    c_.dataSeen = true;
+    pendingCount_ += n;
+    outputBytes_ += n;
+    if (!deferSum_) {
+        summedTo_ = outputBytes_;
+    }
+    if (pendingCount_ >= OUTPUT_BLOCK) {
+        FlushOutput();
+    }
+    if (++dataLines_ % PUMP_LINES == 0) {
+        ProcessPendingMessages(4);
+    }
+    return true;
+}
+
+inline void DecodeRun::ReadLine() {
     const int16_t count = KVGETS(input_, line_, LINE_BUFFER_SIZE);
     ++c_.lineNumber;
     if (count < 0) {
@@ -141,7 +177,7 @@ void DecodeRun::ReadLine() {
     }
 }
 
-void DecodeRun::ReportPercent() {
+inline void DecodeRun::ReportPercent() {
     // While bytesRead stays in the span of the percentage last reported,
     // that percentage is what the division would give.
     const int32_t bytes = c_.bytesRead;

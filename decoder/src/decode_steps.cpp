@@ -331,40 +331,6 @@ int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
     return DecodeTextLine(c_, line_, out_, CurrentPart(), force);
 }
 
-// DECODELINES for a line that CheckDataEnd takes as data, whose method is
-// known and which DecodeSoundLine decodes: what DecodeLines and
-// DecodeDataLine would do with it, without the tests that cannot succeed.
-// A Single File posting never compares section sums, so it keeps none; its
-// file sum waits for a whole-file checksum line to compare it with.
-bool DecodeRun::DecodeSoundDataLine() {
-    const CodeMethod method = job_.codeMethod;
-    if (MayEndData(line_[0]) || method == CodeMethod::BinHex ||
-        (!c_.methodKnown && MethodFromData())) {
-        return false;
-    }
-    uint8_t* to = pending_ + pendingCount_;
-    const int n = DecodeSoundLine(c_, line_, lineLength_, method, to, CurrentPart(),
-                                  {job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_});
-    if (n < 0) {
-        return false;
-    }
-    c_.errorText[0] = '\0';
-    c_.lastEnd = DATA_LINE;
-    c_.dataSeen = true;
-    pendingCount_ += n;
-    outputBytes_ += n;
-    if (!deferSum_) {
-        summedTo_ = outputBytes_;
-    }
-    if (pendingCount_ >= OUTPUT_BLOCK) {
-        FlushOutput();
-    }
-    if (++dataLines_ % PUMP_LINES == 0) {
-        ProcessPendingMessages(4);
-    }
-    return true;
-}
-
 void DecodeRun::DecodeLines() {
     c_.errorText[0] = '\0';
     EndKind r = DATA_LINE;
@@ -406,9 +372,8 @@ void DecodeRun::DecodeLines() {
             return;
         case SUM_LINE:
             c_.readNext = false;
-            SetDecodeState(c_, IsSingleFile() || SumsThenTrailer()
-                                   ? LOOKFORTOTALCHECKSUM
-                                   : LOOKFORPARTCHECKSUM);
+            SetDecodeState(c_, IsSingleFile() || SumsThenTrailer() ? LOOKFORTOTALCHECKSUM
+                                                                   : LOOKFORPARTCHECKSUM);
             return;
         case BLANK_LINE:
             if (PeekEndOfInput(input_)) {
