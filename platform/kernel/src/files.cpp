@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "dos_time.h"
 #include "full_path.h"
 #include "platform/syscalls.h"
 
@@ -59,20 +59,9 @@ WORD ErrorCodeOf(int error) {
     }
 }
 
-// The file's modification time in the DOS encoding: time in the low word
-// (hours, minutes, seconds / 2), date in the high word (years since 1980,
-// month, day). Zero for times before 1980.
+// The file's modification time in the DOS encoding (see dos_time.h).
 void DosStamp(const struct stat& status, WORD& dosTime, WORD& dosDate) {
-    dosTime = 0;
-    dosDate = 0;
-    struct tm local {};
-    const time_t seconds = status.st_mtime;
-    if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
-        return;
-    }
-    dosTime = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-    dosDate =
-        static_cast<WORD>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    platform::DosStampOf(status.st_mtime, dosTime, dosDate);
 }
 
 // Takes the advisory lock that a share mode asks for (see files.h). Returns

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,10 +18,14 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 int RealStat(const char* path, struct stat* status) {
     return ::stat(path, status);
 }
+int RealStatvfs(const char* path, struct statvfs* status) {
+    return ::statvfs(path, status);
+}
 
 constexpr SysCalls kRealCalls = {
-    RealOpen, ::read,  ::write, ::lseek,     ::close,   ::fstat,  RealStat,    ::unlink,
-    ::rename, ::fsync, ::flock, std::calloc, std::free, ::getcwd, ::ftruncate,
+    RealOpen,    ::read,      ::write, ::lseek,    ::close,     ::fstat,   RealStat,
+    ::unlink,    ::rename,    ::fsync, ::flock,    std::calloc, std::free, ::getcwd,
+    ::ftruncate, RealStatvfs, ::mkdir, ::futimens, ::fchmod,    ::chdir,
 };
 
 // The table in force: a copy, so that a test can replace it wholesale.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -29,6 +30,11 @@ struct SysCalls {
     void (*free)(void* block);
     char* (*getcwd)(char* buffer, size_t size);
     int (*ftruncate)(int fd, off_t length);
+    int (*statvfs)(const char* path, struct statvfs* status);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*futimens)(int fd, const struct timespec times[2]);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*chdir)(const char* path);
 };
 
 // The table in force.
@@ -40,13 +46,13 @@ const SysCalls& RealSysCalls();
 // Replaces the table in force for the lifetime of the object (tests only).
 // Start from RealSysCalls() and change the entries that should misbehave.
 class ScopedSysCalls {
-public:
+  public:
     explicit ScopedSysCalls(const SysCalls& calls);
     ~ScopedSysCalls();
     ScopedSysCalls(const ScopedSysCalls&) = delete;
     ScopedSysCalls& operator=(const ScopedSysCalls&) = delete;
 
-private:
+  private:
     SysCalls previous_;
 };
 
