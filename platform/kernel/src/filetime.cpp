@@ -20,6 +20,16 @@ int GetFileDateTime(HFILE file, WORD* date, WORD* time) {
     return 0;
 }
 
+int GetPathDateTime(LPCSTR path, WORD* date, WORD* time) {
+    struct stat status {};
+    if (path == nullptr || date == nullptr || time == nullptr ||
+        platform::Sys().stat(path, &status) != 0) {
+        return -1;
+    }
+    platform::DosStampOf(status.st_mtime, *time, *date);
+    return 0;
+}
+
 int CopyFileDateTime(HFILE from, HFILE to) {
     struct stat status {};
     if (from < 0 || to < 0 || platform::Sys().fstat(from, &status) != 0) {

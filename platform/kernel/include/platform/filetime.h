@@ -20,6 +20,10 @@ extern "C" {
 /* The open file's date and time; 0, or -1 when the file cannot be asked. */
 int GetFileDateTime(HFILE file, WORD* date, WORD* time);
 
+/* The named file's date and time (links followed); 0, or -1 when it
+ * cannot be asked. */
+int GetPathDateTime(LPCSTR path, WORD* date, WORD* time);
+
 /* Gives `to` the modification time of `from`, exactly (not rounded to the
  * two seconds of the DOS encoding), so both read the same date and time
  * afterwards. A later write to `to` changes its time again. 0 or -1. */
