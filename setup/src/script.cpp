@@ -77,7 +77,9 @@ DWORD Number(std::string_view text) {
 template <size_t N>
 void PutText(char (&field)[N], std::string_view text) {
     const size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(field, text.data(), length);
+    if (length > 0) {
+        std::memcpy(field, text.data(), length);
+    }
     field[length] = '\0';
 }
 
