@@ -213,7 +213,9 @@ int BufferTextLength(const LineBuffer& line) {
 }
 
 int DecodeSixBitLine(DecodeContext& context, LineBuffer& line, uint8_t* out, PartRecord& record,
-                     bool force, const DecodeTableData& table, const GroupTables& groups) {
+                     bool force, codec::CodeMethod method, const GroupTables& groups) {
+    const DecodeTableData& table = codec::DecodeTable(method);
+    const char zero = codec::Alphabet(method)[0];
     const auto* s = reinterpret_cast<const unsigned char*>(line);
     int n = table[s[0]];
     if (n < 0) {
@@ -237,9 +239,12 @@ int DecodeSixBitLine(DecodeContext& context, LineBuffer& line, uint8_t* out, Par
                          "# of indicated chars in line does not match actual data present.");
             return -1;
         }
-        const int need = 4 * n / 3 + 1;
+        // A line that lost its trailing characters (a server strips the
+        // blanks that old encoders wrote for zero) is filled up to the full
+        // length its count asks for, with the alphabet's character for zero.
+        const int need = 1 + 4 * ((n + 2) / 3);
         for (int i = count; i < need; ++i) {
-            line[i] = '`';
+            line[i] = zero;
         }
         end = std::max(count, need);
         line[end] = '\0';
@@ -287,9 +292,11 @@ int DecodeTextLineInto(DecodeContext& context, LineBuffer& line, uint8_t* out, P
     line[LINE_BUFFER_SIZE - 1] = '\0';
     switch (JobMethod()) {
         case codec::CodeMethod::UU:
-            return DecodeSixBitLine(context, line, out, record, force, codec::UU_DECODE, UU_GROUPS);
+            return DecodeSixBitLine(context, line, out, record, force, codec::CodeMethod::UU,
+                                    UU_GROUPS);
         case codec::CodeMethod::XX:
-            return DecodeSixBitLine(context, line, out, record, force, codec::XX_DECODE, XX_GROUPS);
+            return DecodeSixBitLine(context, line, out, record, force, codec::CodeMethod::XX,
+                                    XX_GROUPS);
         case codec::CodeMethod::MIME:
             return DecodeMimeLine(context, line, out, record, force);
         default:

@@ -128,9 +128,9 @@ Outcome Reference(CodeMethod method, const std::string& text, bool force, Start 
             if (!force) {
                 return fail(LENGTH_MISMATCH);
             }
-            const int need = (4 * n) / 3 + 1;
+            const int need = 1 + 4 * ((n + 2) / 3);
             for (int i = c; i < need; ++i) {
-                s[i] = '`';
+                s[i] = static_cast<unsigned char>(codec::Alphabet(method)[0]);
             }
             s[std::max(c, need)] = 0;
         }
@@ -332,6 +332,22 @@ TEST(DecodeTextLine, RejectionsSayWhy) {
     EXPECT_EQ(Decode(CodeMethod::BinHex, "abcd\n", false).result, -1);
     EXPECT_EQ(Decode(CodeMethod::BinHex, "abcd\n", false).error, "");
     EXPECT_EQ(Decode(CodeMethod::Auto, "abcd\n", false).result, -1);
+}
+
+// A line of 40 zero bytes written with blanks for zero, whose blanks a
+// server stripped, is filled up to the whole line its count asks for; the
+// last byte was 0xFF when one character too few was filled in.
+TEST(DecodeTextLine, ForcedLineStrippedOfItsBlanksGivesItsZeros) {
+    for (const auto& [method, length] :
+         {std::pair{CodeMethod::UU, "H"}, std::pair{CodeMethod::XX, "c"}}) {
+        const Outcome o = Decode(method, std::string(length) + "\n", true);
+        EXPECT_EQ(o.result, 40) << codec::MethodName(method);
+        EXPECT_EQ(o.bytes, std::vector<uint8_t>(40, 0)) << codec::MethodName(method);
+        EXPECT_EQ(o.lineAfter, length + std::string(56, codec::Alphabet(method)[0]));
+    }
+    // Bytes before the stripped zeros keep their values.
+    const Outcome o = Decode(CodeMethod::UU, "%86)C\n", true);
+    EXPECT_EQ(o.bytes, (std::vector<uint8_t>{'a', 'b', 'c', 0, 0}));
 }
 
 TEST(DecodeTextLine, ForcedShortLineIsFilledWithBackquotes) {
