@@ -35,6 +35,27 @@ bool IsEndLine(const char* line) {
     return IsLineEnd(*rest) || IsBlank(*rest);
 }
 
+// A line that opens another file: a begin line as the header rules take
+// it, "begin-base64", "=ybegin", or the BinHex notice.
+bool OpensAnotherFile(const char* line) {
+    if (StartsWith(line, "begin")) {
+        const char* p = line + 5;
+        if (StartsWith(p, "-base64")) {
+            p += 7;
+        }
+        if (!IsBlank(*p)) {
+            return false;
+        }
+        const char* digits = p = SkipBlanks(p);
+        while (IsDigit(*p)) {
+            ++p;
+        }
+        return p > digits;
+    }
+    return (StartsWith(line, "*begin") && IsBlank(line[6])) || StartsWith(line, "=ybegin ") ||
+           StartsWithNoCase(line, "(This file must be converted");
+}
+
 // A zero-length UU line: one space and its line end.
 bool IsZeroLengthUuLine(const char* line) {
     return line[0] == ' ' && (line[1] == '\r' || line[1] == '\n');
@@ -213,6 +234,13 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
             job.partCount = part;
         }
         return Report(END_OF_DATA, {part, job.partCount}, trailerPart, trailerTotal);
+    }
+
+    // A file that lost its end line, followed by the next one.
+    if (format == codec::FORMAT_SINGLE_FILE && OpensAnotherFile(line) &&
+        !((method == CodeMethod::UU || method == CodeMethod::XX) &&
+          IsSoundDataLine(line, method))) {
+        return Report(NEW_FILE, {1, 1}, trailerPart, trailerTotal);
     }
 
     // 2. A blank line.

@@ -16,6 +16,11 @@ namespace decoder {
 // no total) sets partCount to `part`. Tressil v2.3 and BinHex read the blank
 // lines behind into `line` (SkipBlankLines); nothing else is read.
 //
+// Among the data of a Single File posting, a line that opens another file
+// (a begin line, "begin-base64", "=ybegin", the BinHex notice) and is no
+// sound data line of the job's method ends the data as NEW_FILE, with the
+// trailer 1 of 1: the file before it lost its end line.
+//
 // "end" (or "*end") followed by CR, LF, a blank or the end of the input is
 // the end line. In Alt.binaries 1 and 3, a line beginning with "--" ends the
 // part unless it is a sound data line of the job's method (UU or XX, either
@@ -27,7 +32,8 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
 // `first`: CheckDataEnd then answers DATA_LINE at once and changes nothing.
 // Every rule needs one of these characters first: "end", "*end", blank
 // lines, "sum -r/size", "section" or "Section", dashed trailers and "--",
-// "END"; any other line (such as a full UU line, "M...") is data.
+// "END", and the lines that open another file ("begin", "=ybegin", "(This
+// file ..."); any other line (such as a full UU line, "M...") is data.
 namespace detail {
 
 struct FirstCharacters {
@@ -36,7 +42,8 @@ struct FirstCharacters {
 
 constexpr FirstCharacters MakeDataEndFirsts() {
     FirstCharacters firsts;
-    for (const char c : {'e', '*', ' ', '\t', '\r', '\n', '\0', 's', 'S', '-', 'E'}) {
+    for (const char c :
+         {'e', '*', ' ', '\t', '\r', '\n', '\0', 's', 'S', '-', 'E', 'b', '=', '('}) {
         firsts.may[static_cast<unsigned char>(c)] = true;
     }
     return firsts;

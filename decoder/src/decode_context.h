@@ -69,6 +69,7 @@ enum EndKind : int16_t {
     END_OF_DATA = 2,   // an end line, or the end of MIME data
     SUM_LINE = 3,      // a line beginning "sum -r/size"
     BLANK_LINE = 4,    // a blank line in UU or XX data
+    NEW_FILE = 5,      // a line that opens another file, met among the data of a single file
 };
 
 // An output handle that is no handle.

@@ -375,6 +375,14 @@ void DecodeRun::DecodeLines() {
             SetDecodeState(c_, IsSingleFile() || SumsThenTrailer() ? LOOKFORTOTALCHECKSUM
                                                                    : LOOKFORPARTCHECKSUM);
             return;
+        case NEW_FILE:
+            // The file ends here, without its end line; the line opens the
+            // next one.
+            job_.apparently = true;
+            SetText(job_.resultNote, "\r\n\r\nMissing 'end' statement.");
+            c_.readNext = false;
+            SetDecodeState(c_, PREPARETRAILER);
+            return;
         case BLANK_LINE:
             if (PeekEndOfInput(input_)) {
                 c_.readNext = false;

@@ -274,6 +274,26 @@ TEST_F(JobEdges, UuWithoutEndLineEndsApparently) {
     EXPECT_STREQ(TheJob().resultNote, "\r\n\r\nMissing 'end' statement.");
 }
 
+// A file cut short before its end line, joined with the next file: the begin
+// line of the next one ends the first "Apparently" and starts the second,
+// for UU and XX, whatever the method of the next file.
+TEST_F(JobEdges, ABeginLineAmongTheDataEndsAFileThatLostItsEndLine) {
+    const std::string a = testsupport::RandomBytes(45 * 59, 11);
+    const std::string b = testsupport::RandomBytes(1000, 12);
+    for (const CodeMethod method : {CodeMethod::UU, CodeMethod::XX}) {
+        // The begin line and 59 lines of data: "head -n 60" of a longer file.
+        const std::string cut = "begin 644 a.bin\n" + SixBitData(a, method, "\n");
+        for (const CodeMethod next : {CodeMethod::UU, CodeMethod::XX}) {
+            TheJob() = JobState{};
+            ASSERT_EQ(DecodeText("in.txt", cut + "\n" + SixBitFile("b.bin", b, next)), 0);
+            EXPECT_EQ(Read("a.bin"), a);
+            EXPECT_EQ(Read("b.bin"), b);
+            EXPECT_TRUE(TheJob().apparently);
+            EXPECT_STREQ(TheJob().resultNote, "\r\n\r\nMissing 'end' statement.");
+        }
+    }
+}
+
 TEST_F(JobEdges, AnEndLineThatEndsTheInputWithoutItsLineEndEndsTheData) {
     const std::string bytes = testsupport::RandomBytes(1000, 15);
     std::string text = SixBitFile("x.bin", bytes, CodeMethod::XX);
