@@ -81,6 +81,7 @@ void DecodeRun::StartAttempt() {
     trailerInBuffer_ = false;
     freshFile_ = false;
     lastPartOpened_ = 0;
+    written_.clear();
     partsOutOfOrder_ = false;
     binhex_.input = -1;
     pendingCount_ = 0;

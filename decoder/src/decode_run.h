@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "binhex.h"
 #include "codec/file_formats.h"
@@ -59,8 +61,7 @@ inline bool IsSingleFile() {
 // The job's style reads the checksum lines behind a part's data together,
 // and its trailer after them.
 inline bool SumsThenTrailer() {
-    return codec::FormatRow(TheJob().fileFormat).reading.dataEnd ==
-           codec::DataEnd::SumsThenTrailer;
+    return codec::FormatRow(TheJob().fileFormat).reading.dataEnd == codec::DataEnd::SumsThenTrailer;
 }
 
 class DecodeRun {
@@ -115,6 +116,7 @@ class DecodeRun {
     void CleanUp(bool closeInput);
     void ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size, const char*& rest);
     void RecomputeFileSum();
+    void KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]);
 
     HWND owner_;
     int16_t input_;
@@ -155,6 +157,9 @@ class DecodeRun {
     // Parts decoded in ascending order so far.
     int16_t lastPartOpened_ = 0;
     bool partsOutOfOrder_ = false;
+    // The outputs this job has written (Single File): a later file of the
+    // same name gets a numbered name beside the first.
+    std::vector<std::string> written_;
     uint32_t dataLines_ = 0;
     int stepsInPlace_ = 0;
 };

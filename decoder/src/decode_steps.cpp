@@ -271,6 +271,7 @@ void DecodeRun::PrepareHeader() {
         // MakeOutFile never replaces a file that is open here: a name that
         // is the input's own gets a numbered name beside it.
         SetText(current.path, name_);
+        KeepApartFromEarlierOutputs(current.path);
     } else {
         // A part met again after a new posting was found in its place: the
         // file of its first copy is not needed any more.
@@ -313,6 +314,7 @@ void DecodeRun::PrepareHeader() {
     deferSum_ = fast_ && single && job.codeMethod != CodeMethod::BinHex;
     if (single) {
         SetText(job.outputPath, current.path);
+        written_.emplace_back(current.path);
     } else {
         if (c_.headerPart <= lastPartOpened_) {
             partsOutOfOrder_ = true;
@@ -322,6 +324,30 @@ void DecodeRun::PrepareHeader() {
     c_.lineChoice = LINE_CHOICE_NONE;
     PartStatus();
     SetDecodeState(c_, DECODELINES);
+}
+
+// Two files of one input never go to the same name (two attachments named
+// alike, or an output name given for a mail of several): the later one gets
+// a numbered name beside the first, and the report says so.
+void DecodeRun::KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]) {
+    bool taken = false;
+    for (const std::string& name : written_) {
+        taken = taken || name == path;
+    }
+    if (!taken) {
+        return;
+    }
+    char numbered[PATH_TEXT_SIZE];
+    SetText(numbered, path);
+    if (!NumberOutputName(numbered)) {
+        return;  // MakeOutFile replaces it, as it would any file
+    }
+    char note[NOTE_TEXT_SIZE + 2 * PATH_TEXT_SIZE];
+    std::snprintf(note, sizeof note, "\r\n\r\n%s was written already: this file is %s.", path,
+                  numbered);
+    SetText(job_.resultNote, note);
+    Status("%s Was Written Already: Writing %s", path, numbered);
+    SetText(path, numbered);
 }
 
 int DecodeRun::DecodeChunk(bool force, DecodeState& next) {

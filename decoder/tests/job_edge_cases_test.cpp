@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -111,6 +112,38 @@ TEST_F(JobEdges, MimeUuBinHexAndXxInOneInputEachFindTheirMethod) {
     EXPECT_EQ(Read("h.bin"), h);
     EXPECT_EQ(Read("x.bin"), x);
     EXPECT_EQ(ListChecksumErrors(nullptr), 0);
+}
+
+// Two files of one input under one name (an output name given for a mail of
+// two attachments, or two attachments named alike): the second gets a
+// numbered name beside the first, and the report says so.
+TEST_F(JobEdges, TwoFilesOfOneInputNeverShareAName) {
+    const std::string a = testsupport::RandomBytes(500, 1);
+    const std::string b = testsupport::RandomBytes(700, 2);
+    struct Case {
+        const char* override;
+        const char* first;
+        const char* second;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"out.bin", "a.bin", "b.bin", "out.bin"},
+                          Case{"", "same.bin", "same.bin", "same.bin"}}) {
+        TheJob() = JobState{};
+        SetText(TheJob().outputOverride, c.override);
+        const std::string mail = MimeFile(c.first, "\n", decoder_test::Base64Lines(a)) +
+                                 MimeFile(c.second, "\n", decoder_test::Base64Lines(b));
+        ASSERT_EQ(DecodeText("mail.txt", mail), 0) << c.expected;
+        const std::string stem(c.expected, std::strlen(c.expected) - 4);
+        EXPECT_EQ(Read(c.expected), a);
+        EXPECT_EQ(Read(stem + "-1.bin"), b);
+        EXPECT_STREQ(TheJob().outputPath, (stem + "-1.bin").c_str());
+        EXPECT_EQ(std::string(TheJob().resultNote), "\r\n\r\n" + std::string(c.expected) +
+                                                        " was written already: this file is " +
+                                                        stem + "-1.bin.");
+        EXPECT_FALSE(TheJob().apparently);
+        std::remove(File(c.expected).c_str());
+        std::remove(File(stem + "-1.bin").c_str());
+    }
 }
 
 TEST_F(JobEdges, AFailureAfterAFinishedFileKeepsThatFile) {

@@ -37,10 +37,9 @@ bool IsOpenFile(const char* name) {
     return false;
 }
 
-// Gives `name` a number, "-1", "-2", ..., before the extension of its file
-// name (or at its end), the first that names no existing file. False when no
-// such name fits.
-bool NumberName(char (&name)[PATH_TEXT_SIZE]) {
+}  // namespace
+
+bool NumberOutputName(char (&name)[PATH_TEXT_SIZE]) {
     const char* slash = std::strrchr(name, '/');
     const char* file = slash != nullptr ? slash + 1 : name;
     const char* dot = std::strchr(file, '.');
@@ -62,8 +61,6 @@ bool NumberName(char (&name)[PATH_TEXT_SIZE]) {
     return false;
 }
 
-}  // namespace
-
 int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation operation, bool ask) {
     const Settings& settings = TheSettings();
     if (ask && settings.usedefaultnames == 0 &&
@@ -73,7 +70,7 @@ int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation opera
     // An output never replaces a file that is open here (encoding NAME.uue
     // proposes NAME.uue again; a posting may name the file it came in): it
     // takes a numbered name beside it instead.
-    if (IsOpenFile(name) && !NumberName(name)) {
+    if (IsOpenFile(name) && !NumberOutputName(name)) {
         ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
         return OUTFILE_FAILED;
     }

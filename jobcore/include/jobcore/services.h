@@ -55,6 +55,11 @@ void ShowCancelButton();
 // after "Can't Write to %s." or OUTFILE_CANCELLED.
 int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation operation, bool ask);
 
+// Gives `name` a number, "-1", "-2", ..., before the extension of its file
+// name (or at its end), the first that names no existing file. False when no
+// such name fits.
+bool NumberOutputName(char (&name)[PATH_TEXT_SIZE]);
+
 // The decoder's questions (the answers: jobcore/questions.h). Decode Error
 // with the problem text; Retry Decoding with the reason text; Encode or
 // Decode? about TheJob().inputPath.
