@@ -329,6 +329,9 @@ class Walk {
             case DATA_LINE:
                 ADD_FAILURE() << Where() << ": data behind the data: " << original;
                 return;
+            case NEW_FILE:
+                ADD_FAILURE() << Where() << ": another file behind the data: " << original;
+                return;
         }
     }
 
