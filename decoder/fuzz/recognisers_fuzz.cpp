@@ -139,7 +139,7 @@ void OneLine(DecodeContext& context, const LineBuffer& read, int16_t input, int1
     int16_t trailerPart = -1;
     int16_t trailerTotal = -1;
     const EndKind kind = CheckDataEnd(context, line, part, trailerPart, trailerTotal, input);
-    Check(kind >= DATA_LINE && kind <= BLANK_LINE, "end kind");
+    Check(kind >= DATA_LINE && kind <= NEW_FILE, "end kind");
 
     // The decoders, in the job's method and in each line method, on the line
     // CheckDataEnd left.
