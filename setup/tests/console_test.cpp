@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -333,6 +334,48 @@ TEST_F(Console, ASecondCopyEndsAtOnce) {
     EXPECT_EQ(run.output, "");
     EXPECT_TRUE(Contains(run.errors, "another copy of Setup is running")) << run.errors;
     EXPECT_FALSE(Exists(Destination()));
+}
+
+// A real full disk: a small tmpfs as the destination, in a mount namespace
+// of the test's own. The script says every file has 1 byte, so that the
+// space check lets the copy start; the third file then does not fit.
+TEST_F(Console, AFullDiskIsMessage1012AndLeavesNoPartialFile) {
+    if (RunShell("unshare --user --map-root-user --mount true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    }
+    const auto files = ScriptFiles();
+    ASSERT_GE(files.size(), 3u);
+    std::string script = ReadFile(Dist("SETUP.INF"));
+    std::vector<long> sizes;
+    for (const auto& file : files) {
+        const std::string field = "," + file.first + ",1,1,";
+        const size_t at = script.find(field);
+        ASSERT_NE(at, std::string::npos) << file.first;
+        const size_t number = at + field.size();
+        const size_t comma = script.find(',', number);
+        sizes.push_back(std::stol(script.substr(number, comma - number)));
+        script.replace(number, comma - number, "1");
+    }
+    ASSERT_TRUE(testsupport::WriteFile(Dist("SETUP.INF"), script));
+    const auto pages = [](long bytes) { return (bytes + 4095) / 4096 * 4096; };
+    // Room for the first two files and half of the third.
+    const long room = pages(sizes[0]) + pages(sizes[1]) + pages(sizes[2]) / 2 + 8192;
+    ASSERT_EQ(mkdir(Destination().c_str(), 0755), 0);
+    const std::string listing = scratch_.File("listing.txt");
+    const std::string command = "mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs '" +
+                                Destination() + "' && '" + Dist("setup") + "' '" + Destination() +
+                                "' </dev/null; status=$?; ls -A '" + Destination() + "' > '" +
+                                listing + "'; exit $status";
+    const Result run =
+        Start("/usr/bin/unshare", {"--user", "--map-root-user", "--mount", "sh", "-c", command});
+    EXPECT_EQ(run.status, NOT_INSTALLED) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "Cannot create destination file.\nTry again or cancel Setup."))
+        << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "has not been successfully installed"));
+    std::vector<std::string> fitted = {files[0].second, files[1].second};
+    std::sort(fitted.begin(), fitted.end());
+    EXPECT_EQ(ReadFile(listing), fitted[0] + "\n" + fitted[1] + "\n")
+        << "the two that fit, and nothing of the third";
 }
 
 }  // namespace
