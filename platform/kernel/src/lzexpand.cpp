@@ -106,14 +106,6 @@ int ReadPlain(LzFile& lz, unsigned char* out, int count) {
 int ReadCompressed(LzFile& lz, unsigned char* out, int count) {
     int got = 0;
     while (got < count && !lz.expander.Done()) {
-        if (lz.inputAt == lz.inputEnd) {
-            if (lz.endOfFile || !Refill(lz)) {
-                return Fail(lz);  // a read error, or data that ends too soon
-            }
-            if (lz.endOfFile) {
-                return Fail(lz);
-            }
-        }
         size_t consumed = 0;
         const size_t n = lz.expander.Expand(lz.input + lz.inputAt, lz.inputEnd - lz.inputAt,
                                             consumed, out + got, static_cast<size_t>(count - got));
@@ -121,6 +113,13 @@ int ReadCompressed(LzFile& lz, unsigned char* out, int count) {
         got += static_cast<int>(n);
         if (lz.expander.Malformed()) {
             return Fail(lz);
+        }
+        // Input is due only when the expansion can go no further without
+        // it: a repeat under way gives its bytes from the window alone.
+        if (n == 0 && consumed == 0) {
+            if (lz.inputAt != lz.inputEnd || lz.endOfFile || !Refill(lz) || lz.endOfFile) {
+                return Fail(lz);  // a read error, or data that ends too soon
+            }
         }
     }
     if (lz.expander.Done() && !lz.tailSeen) {

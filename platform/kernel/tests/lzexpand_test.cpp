@@ -63,6 +63,21 @@ TEST_F(LzExpand, ACompressedFileReadsExpandedInAnyPieces) {
     }
 }
 
+TEST_F(LzExpand, DataThatEndsInARepeatReadsToItsEndInSmallPieces) {
+    // The last input byte comes long before the last output byte: the
+    // repeat gives the rest from the window alone.
+    for (const std::string& data :
+         {std::string(5000, 'a'), std::string("xyz") + std::string(40, ' '),
+          RandomBytes(3000, 7) + RandomBytes(3000, 7)}) {
+        WriteFile(Path("ends.re_"), Compressed(data, 'p'));
+        for (int piece : {1, 2, 17, 16384}) {
+            int last = 1;
+            EXPECT_TRUE(ReadAll("ends.re_", piece, &last) == data) << piece;
+            EXPECT_EQ(last, 0) << piece;
+        }
+    }
+}
+
 TEST_F(LzExpand, AFileThatIsNotCompressedPassesThrough) {
     for (const std::string& data : {std::string(), std::string("SZ"), std::string("SZDD\x88\xF0"),
                                     std::string("short"), RandomBytes(40000, 4)}) {
