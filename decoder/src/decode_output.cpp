@@ -11,6 +11,7 @@
 #include "decoder/decoder.h"
 #include "headers.h"
 #include "input_lines.h"
+#include "jobcore/outputs.h"
 #include "join.h"
 #include "kavril3.h"
 #include "line_decoding.h"
@@ -84,7 +85,9 @@ bool DecodeRun::CatchUpFileSum() {
             SetDecodeState(c_, CRITICALERROR);
             return false;
         }
-        const int16_t in = KVLOPEN(path, OF_READ, 0);
+        // The bytes are under the output's temporary name until it is done.
+        const char* writing = OutFileWritingName(c_.output);
+        const int16_t in = KVLOPEN(writing != nullptr ? writing : path, OF_READ, 0);
         bool read = in >= 0 && KVSEEK(in, summedTo_, FILE_BEGIN) == summedTo_;
         uint8_t block[8192];
         while (read && summedTo_ < written) {
@@ -125,11 +128,14 @@ bool DecodeRun::CloseOutput() {
         return false;
     }
     deferSum_ = false;
-    const int32_t flushed = KVFLUSH(c_.output);
-    KVCLOSE(c_.output);
+    // The name before the output is completed: a failure takes it from the
+    // part's record.
+    char path[PATH_TEXT_SIZE];
+    SetText(path, CurrentPart().path);
+    const int completed = CloseOutFile(c_.output);
     c_.output = NO_HANDLE;
-    if (flushed < 0) {
-        ShowMessage(owner_, ERROR_BOX, "Can't Write to %s.", CurrentPart().path);
+    if (completed < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Can't Write to %s.", path);
         c_.readNext = false;
         SetDecodeState(c_, CRITICALERROR);
         return false;

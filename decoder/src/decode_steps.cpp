@@ -21,6 +21,22 @@
 #include "text_scan.h"
 
 namespace decoder {
+namespace {
+
+// A part's file is the job's own scratch, made new by MakeTempPath and
+// removed once it is joined: it is written as it is, where an output is made
+// under a temporary name and completed by a rename. Returns the handle, or
+// OUTFILE_FAILED after "Can't Write to %s.".
+int OpenPartFile(HWND owner, const char* path) {
+    const int16_t handle = KVLOPEN(path, OF_CREATE, KV_FTYPE_TEXT);
+    if (handle < 0) {
+        ShowMessage(owner, ERROR_BOX, "Can't Write to %s.", path);
+        return OUTFILE_FAILED;
+    }
+    return handle;
+}
+
+}  // namespace
 
 void DecodeRun::LookForHeaderType() {
     JobState& job = TheJob();
@@ -286,7 +302,8 @@ void DecodeRun::PrepareHeader() {
         return;
     }
     const bool ask = single && interactive_ && job.outputOverride[0] == '\0';
-    const int handle = MakeOutFile(owner_, current.path, Operation::Decode, ask);
+    const int handle = single ? MakeOutFile(owner_, current.path, Operation::Decode, ask)
+                              : OpenPartFile(owner_, current.path);
     if (handle == OUTFILE_CANCELLED) {
         EndBinHexStream(binhex_);
         if (single) {

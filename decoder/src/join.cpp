@@ -9,6 +9,7 @@
 
 #include "codec/file_formats.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "kavril3.h"
@@ -82,8 +83,7 @@ JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
     int out = -1;
     auto fail = [&](JobResult result) {
         if (out >= 0) {
-            KVCLOSE(static_cast<int16_t>(out));
-            RemoveFile(job.outputPath);
+            DiscardOutFile(out);
         }
         EndWaitCursor();
         return result;
@@ -127,12 +127,10 @@ JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
         record->path[0] = '\0';
     }
     // A write that fails when the last block reaches the disk fails the join.
-    const int32_t flushed = KVFLUSH(static_cast<int16_t>(out));
-    KVCLOSE(static_cast<int16_t>(out));
+    const int completed = CloseOutFile(out);
     out = -1;
-    if (flushed < 0) {
+    if (completed < 0) {
         ShowMessage(owner, ERROR_BOX, "Can't Write to %s.", job.outputPath);
-        RemoveFile(job.outputPath);
         EndWaitCursor();
         return JobResult::FailedShown;
     }

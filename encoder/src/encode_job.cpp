@@ -17,6 +17,7 @@
 #include "encode_context.h"
 #include "encoder/encoder.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "kavril3.h"
@@ -239,9 +240,12 @@ Stop EncodeBlocks(Run& run, int32_t limit) {
 // since it was created makes this fail.
 bool CloseOutput(Run& run) {
     const bool flushed = Flush(*run.ctx.out) == 0;
-    const int16_t closed = KVCLOSE(run.output);
+    if (!flushed) {
+        return false;
+    }
+    const int completed = CloseOutFile(run.output);
     run.output = -1;
-    return flushed && closed >= 0;
+    return completed == 0;
 }
 
 // The row and the method that the job writes.
@@ -485,7 +489,11 @@ int EndEncodeBatch() {
             std::snprintf(closing, sizeof closing, "%s--%s--", EndOfLine(), batch.boundary);
         written = KVPUTB(batch.output, closing, static_cast<int16_t>(length)) == length;
     }
-    written = KVCLOSE(batch.output) >= 0 && written;
+    if (written) {
+        written = CloseOutFile(batch.output) == 0;
+    } else {
+        DiscardOutFile(batch.output);
+    }
     ForgetBatch();
     return written ? 0 : -1;
 }

@@ -33,21 +33,34 @@ using testsupport::ReadFile;
 using testsupport::ScratchDirectory;
 using testsupport::WriteFile;
 
+// The names of the temporary files of outputs in the making, in the current
+// directory.
+std::vector<std::string> WritingFiles() {
+    std::vector<std::string> names;
+    for (const std::string& name : testsupport::ListDirectory(".")) {
+        if (name.rfind("~TR", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 // A person at the window: once armed, at every turn of the job's pump, looks
 // whether the job is writing the part it waits for, and then presses Cancel.
+// The part being written is under a temporary name, not yet under its own.
 struct CancelWhenWriting {
     explicit CancelWhenWriting(SeamRecorder& seam) {
         seam.onPump = [this] {
             if (!pressed && !part.empty() && TheJob().outputPath == part) {
                 pressed = true;
-                partFileExisted = Exists(TheJob().outputPath);
+                partBeingWritten = !Exists(TheJob().outputPath) && WritingFiles().size() == 1;
                 TheJob().cancelRequested = true;
             }
         };
     }
     std::string part;  // a part's file name, or ""
     bool pressed = false;
-    bool partFileExisted = false;
+    bool partBeingWritten = false;
 };
 
 // Every message box of the job, answered with `answer`.
@@ -71,7 +84,7 @@ TEST(EncoderCancel, DuringPartThreeOfFiveDeletesPartsOneToThree) {
     EXPECT_EQ(RunEncode("NAME.EXT"), 1);
     EXPECT_EQ(TheJob().partCount, 5);
     EXPECT_TRUE(person.pressed);
-    EXPECT_TRUE(person.partFileExisted);
+    EXPECT_TRUE(person.partBeingWritten);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
     for (int k = 1; k <= 3; ++k) {
         EXPECT_EQ(PartAt(k).path[0], '\0') << k;
@@ -93,7 +106,9 @@ TEST(EncoderCancel, DuringASingleFileBatchRemovesTheWholeOutput) {
     QueueAppend("TWO.BIN");
     TheFileQueue().current = 0;
     ASSERT_EQ(RunEncode("ONE.BIN"), 0);
-    ASSERT_TRUE(Exists("ONE.mme"));
+    // The batch's output is complete only when its last file is in it.
+    ASSERT_FALSE(Exists("ONE.mme"));
+    ASSERT_EQ(WritingFiles().size(), 1u);
     TheFileQueue().current = 1;
     person.part = "ONE.mme";
     EXPECT_EQ(RunEncode("TWO.BIN"), 1);

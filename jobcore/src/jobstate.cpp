@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobcore/outputs.h"
 #include "kavril3.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -90,7 +91,11 @@ void ClearPartTable() {
 void RemovePartFiles() {
     for (PartRecord& record : theParts) {
         if (record.path[0] != '\0') {
-            RemoveFile(record.path);
+            // An output still being written has its bytes under a temporary
+            // name; its final name may hold a file it was to replace.
+            if (!DiscardOutFileNamed(record.path)) {
+                RemoveFile(record.path);
+            }
             record.path[0] = '\0';
         }
     }
@@ -100,10 +105,11 @@ void CloseAndClean(int in, int out) {
     if (in >= 0) {
         KVCLOSE(static_cast<int16_t>(in));
     }
-    if (out >= 0) {
-        KVCLOSE(static_cast<int16_t>(out));
-    }
+    // The output goes with the part that names it, or else on its own.
     RemovePartFiles();
+    if (out >= 0) {
+        DiscardOutFile(out);
+    }
 }
 
 LONG FileSizeOfHandle(int handle) {

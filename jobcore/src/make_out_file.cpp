@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "jobcore/jobstate.h"
@@ -10,13 +12,68 @@
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "kavril3.h"
+#include "out_file_making.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
 
 namespace {
 
-// Written files are of text type without line-end translation.
-constexpr int16_t OUTPUT_MODE = KV_FTYPE_TEXT;
+// Why an output name that is there already is left alone.
+constexpr char NOT_A_FILE_TEXT[] =
+    "It is a device, a FIFO or a socket, not a file; it is left as it is.";
+constexpr char DEVICE_FOLDER_TEXT[] = "No file is ever made in the folder of the devices.";
+
+// What an output name names now.
+enum class Kind {
+    Absent,  // nothing: a new file
+    File,    // a regular file, which a new one may replace
+    Folder,
+    Stream,  // a device or a FIFO, which takes bytes written into it
+    Socket,
+};
+
+Kind KindOf(const char* name) {
+    struct stat status {};
+    if (platform::Sys().stat(name, &status) != 0) {
+        return Kind::Absent;
+    }
+    if (S_ISREG(status.st_mode)) {
+        return Kind::File;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return Kind::Folder;
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISFIFO(status.st_mode)) {
+        return Kind::Stream;
+    }
+    return Kind::Socket;
+}
+
+// True when the folder of `name` is /dev, or below it on the file system of
+// /dev (a file system mounted there for files, as /dev/shm, is not).
+bool InDeviceFolder(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    const std::string folder = slash == nullptr ? std::string(".")
+                               : slash == name
+                                   ? std::string("/")
+                                   : std::string(name, static_cast<size_t>(slash - name));
+    char* real = realpath(folder.c_str(), nullptr);
+    if (real == nullptr) {
+        return false;
+    }
+    const std::string path = real;
+    std::free(real);
+    if (path == "/dev") {
+        return true;
+    }
+    if (path.rfind("/dev/", 0) != 0) {
+        return false;
+    }
+    struct stat devices {};
+    struct stat here {};
+    return platform::Sys().stat("/dev", &devices) == 0 &&
+           platform::Sys().stat(path.c_str(), &here) == 0 && here.st_dev == devices.st_dev;
+}
 
 // True when `name` is a file that a KAVRIL3 handle of this process has open:
 // the input of the running job, or an output still being written. Replacing
@@ -63,9 +120,15 @@ bool NumberOutputName(char (&name)[PATH_TEXT_SIZE]) {
 
 int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation operation, bool ask) {
     const Settings& settings = TheSettings();
-    if (ask && settings.usedefaultnames == 0 &&
-        TheJobSeam().askOutputName(owner, name, operation) == NameChoice::Cancelled) {
-        return OUTFILE_CANCELLED;
+    // The person's own name for the output: the -O name, or one chosen in
+    // the save dialog. A name taken from an input is never that.
+    bool ownName =
+        TheJob().outputOverride[0] != '\0' && std::strcmp(name, TheJob().outputOverride) == 0;
+    if (ask && settings.usedefaultnames == 0) {
+        if (TheJobSeam().askOutputName(owner, name, operation) == NameChoice::Cancelled) {
+            return OUTFILE_CANCELLED;
+        }
+        ownName = true;
     }
     // An output never replaces a file that is open here (encoding NAME.uue
     // proposes NAME.uue again; a posting may name the file it came in): it
@@ -74,15 +137,40 @@ int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation opera
         ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
         return OUTFILE_FAILED;
     }
-    if (FileExists(name)) {
-        if (ask && settings.overwriteexisting == 0 &&
-            ShowMessage(owner, MB_YESNOCANCEL | MB_ICONQUESTION, "Overwrite Existing %s", name) !=
-                IDYES) {
-            return OUTFILE_CANCELLED;
-        }
-        RemoveFile(name);
+    switch (KindOf(name)) {
+        case Kind::Absent:
+            break;
+        case Kind::File:
+            if (ask && settings.overwriteexisting == 0 &&
+                ShowMessage(owner, MB_YESNOCANCEL | MB_ICONQUESTION, "Overwrite Existing %s",
+                            name) != IDYES) {
+                return OUTFILE_CANCELLED;
+            }
+            break;
+        case Kind::Folder:
+            ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
+            return OUTFILE_FAILED;
+        case Kind::Stream:
+            // A device or a FIFO that the person named takes the output as
+            // it comes; one named by an input is no place for a file.
+            if (ownName) {
+                const int handle = OpenOutFileDirect(name);
+                if (handle < 0) {
+                    ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
+                    return OUTFILE_FAILED;
+                }
+                return handle;
+            }
+            [[fallthrough]];
+        case Kind::Socket:
+            ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.\r\n%s", name, NOT_A_FILE_TEXT);
+            return OUTFILE_FAILED;
     }
-    int16_t handle = KVLOPEN(name, OF_CREATE, OUTPUT_MODE);
+    if (InDeviceFolder(name)) {
+        ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.\r\n%s", name, DEVICE_FOLDER_TEXT);
+        return OUTFILE_FAILED;
+    }
+    const int handle = OpenOutFileBeside(name);
     if (handle < 0) {
         ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
         return OUTFILE_FAILED;

@@ -4,6 +4,7 @@
 #include "encoder/encoder.h"
 #include "engines.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "shell/busy.h"
@@ -36,10 +37,11 @@ bool ChecksumsDisagree(Operation operation) {
            CountChecksumErrors() > 0;
 }
 
-// The job left its output's name without a directory when it ran beside its
-// input: remove it there, not in the directory that is current again now.
+// The job has removed what it wrote; an output it left unfinished goes too.
+// Whatever the output's name holds stays: the job never completed a file
+// there, and a file of that name is someone else's.
 void RemoveOutput() {
-    RemoveFile(InJobDirectory(TheJob().outputPath).c_str());
+    DiscardOutFileNamed(TheJob().outputPath);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
+#include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "platform/automation.h"
 #include "shell/dispatch.h"
@@ -255,13 +257,21 @@ TEST_F(ShellLogic, NoStatusMessagesMeansNoReportAndNothingRemoved) {
     TheSettings().nostatusmessages = 1;
     SetText(TheJob().inputPath, "IN.BIN");
     SetText(TheJob().outputPath, "OUT.uue");
+    char name[PATH_TEXT_SIZE] = "OUT.uue";
+    const int unfinished = MakeOutFile(nullptr, name, Operation::Encode, false);
+    ASSERT_GE(unfinished, 0);
     ReportResult(nullptr, JobResult::Failed, Operation::Encode, CodeMethod::UU, 1);
     ReportResult(nullptr, JobResult::Cancelled, Operation::Encode, CodeMethod::UU, 1);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(testsupport::Exists("OUT.uue"));
+    EXPECT_EQ(OpenOutFileCount(), 1);
+    EXPECT_EQ(dir.Entries().size(), 2u);
     TheSettings().nostatusmessages = 0;
+    // The output the job left unfinished goes; the file under its name was
+    // never the job's and stays as it was.
     ReportResult(nullptr, JobResult::Failed, Operation::Encode, CodeMethod::UU, 1);
-    EXPECT_FALSE(testsupport::Exists("OUT.uue"));
+    EXPECT_EQ(OpenOutFileCount(), 0);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"OUT.uue"});
+    EXPECT_EQ(testsupport::ReadFile("OUT.uue"), "kept");
 }
 
 TEST_F(ShellLogic, AMenuJobIsAlwaysReported) {

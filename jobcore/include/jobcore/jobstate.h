@@ -86,11 +86,14 @@ bool SetCurrentPart(int k);
 // Files named in the records are not touched.
 void ClearPartTable();
 // Removes the file of every record with a path (failures ignored) and empties
-// the path.
+// the path. A record that names an output still being written gives that
+// output up (jobcore/outputs.h): its temporary file goes, and whatever its
+// final name holds stays.
 void RemovePartFiles();
 
-// Closes `in` and `out` when they are open KAVRIL3 handles (a negative value
-// stands for none), then RemovePartFiles.
+// Closes `in` when it is an open KAVRIL3 handle (a negative value stands for
+// none), then RemovePartFiles, and gives up the output `out` when it is still
+// open.
 void CloseAndClean(int in, int out);
 
 // The size of the file behind an open KAVRIL3 handle; 1 when it cannot be

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "kavril3.h"
@@ -61,7 +62,7 @@ class OutFile : public ::testing::Test {
     void WriteAndClose(int handle, const char* text) {
         ASSERT_GE(handle, 0);
         EXPECT_EQ(KVPUTS(static_cast<int16_t>(handle), text), static_cast<int16_t>(strlen(text)));
-        EXPECT_EQ(KVCLOSE(static_cast<int16_t>(handle)), 0);
+        EXPECT_EQ(CloseOutFile(handle), 0);
     }
 
     ScratchDirectory dir_{ScratchDirectory::Enter::Yes};
