@@ -482,7 +482,7 @@ void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, i
     SetErrorText(context,
                  "BinHex: Premature End of File in %s.\r\n%s Length Specified was %ld "
                  "Bytes;\r\n%s Found After %ld Bytes.",
-                 BaseName(TheJob().inputPath), fork, static_cast<long>(length), found,
+                 BaseName(InputName()), fork, static_cast<long>(length), found,
                  static_cast<long>(count));
 }
 
@@ -534,7 +534,7 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
             if (reader.forkIndex == 1) {
                 char status[STATUS_TEXT_LIMIT + 1];
                 std::snprintf(status, sizeof status, "Ignoring Resource Fork in %s ...",
-                              BaseName(TheJob().inputPath));
+                              BaseName(InputName()));
                 SetStatusText(codec::Operation::Decode, codec::CodeMethod::BinHex, status, nullptr,
                               0, 0);
                 reader.dataForkCrc = reader.crc;

@@ -164,7 +164,7 @@ inline void DecodeRun::ReadLine() {
     ++c_.lineNumber;
     if (count < 0) {
         ShowMessage(owner_, ERROR_BOX, "Line %ld: Read Failure of %s!",
-                    static_cast<long>(c_.lineNumber), TheJob().inputPath);
+                    static_cast<long>(c_.lineNumber), InputName());
         SetDecodeState(c_, CRITICALERROR);
     } else if (count == 0) {
         line_[0] = '\0';
@@ -208,7 +208,7 @@ void DecodeRun::Status(const char* format, ...) {
 }
 
 void DecodeRun::PartStatus() {
-    SetStatusText(Operation::Decode, TheJob().codeMethod, TheJob().inputPath, TheJob().outputPath,
+    SetStatusText(Operation::Decode, TheJob().codeMethod, InputName(), TheJob().outputPath,
                   c_.headerPart, c_.headerTotal);
 }
 

@@ -1,6 +1,8 @@
 // What an attempt of the decode job amounts to when its loop stops: the
 // join, a failure, or the questions that lead to another attempt.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "binhex.h"
 #include "codec/checksums.h"
@@ -41,12 +43,37 @@ const char* MissingItem(DecodeState state) {
     }
 }
 
+// The parts among 1 to the total that the input never gave, as a line of
+// their own ("\r\nMissing Part 1 of 3."); "" when the posting has one part or
+// none is missing.
+void DescribeMissingParts(char* text, size_t size) {
+    text[0] = '\0';
+    const int total = std::min<int>(TheJob().partCount, MAX_PARTS);
+    if (total <= 1) {
+        return;
+    }
+    char numbers[96] = "";
+    int missing = 0;
+    for (int k = 1; k <= total; ++k) {
+        if (PartAt(k).part != 0) {
+            continue;
+        }
+        const size_t used = std::strlen(numbers);
+        std::snprintf(numbers + used, sizeof numbers - used, missing == 0 ? "%d" : ", %d", k);
+        ++missing;
+    }
+    if (missing > 0) {
+        std::snprintf(text, size, "\r\nMissing Part%s %s of %d.", missing == 1 ? "" : "s", numbers,
+                      total);
+    }
+}
+
 }  // namespace
 
 bool DecodeRun::DecideOutcome() {
     JobState& job = TheJob();
     const Settings& settings = TheSettings();
-    const char* base = BaseName(job.inputPath);
+    const char* base = BaseName(InputName());
     EndBinHexStream(binhex_);
     // The file the input ended in: its last bytes reach the disk only now, and
     // a write that fails here stops the job like any other (CRITICALERROR).
@@ -57,8 +84,9 @@ bool DecodeRun::DecideOutcome() {
         ReportProgress(100);
         SetDecodeState(c_, CLEANFINISH);
     }
-    const bool mayEncode =
-        job.listMode && settings.decodemethod == METHOD_BY_DATA && c_.forcedFormat == 0;
+    // A joined set's temporary input is no file of the person's to encode.
+    const bool mayEncode = job.listMode && settings.decodemethod == METHOD_BY_DATA &&
+                           c_.forcedFormat == 0 && job.setName[0] == '\0';
     if (c_.binarySeen && c_.state == LOOKFORHEADERTYPE) {
         if (mayEncode) {
             SetDecodeState(c_, FINDSTARTOFDATA);
@@ -72,7 +100,11 @@ bool DecodeRun::DecideOutcome() {
     } else if (c_.state != CRITICALERROR && c_.errorText[0] == '\0' &&
                (job.codeMethod == CodeMethod::UU || job.codeMethod == CodeMethod::XX)) {
         if (c_.endSeen && !c_.beginSeen) {
-            SetErrorText(c_, "Missing 'begin' Statement in %s.", base);
+            // Without its first part a posting has no begin line: say which
+            // parts are gone.
+            char missing[128];
+            DescribeMissingParts(missing, sizeof missing);
+            SetErrorText(c_, "Missing 'begin' Statement in %s.%s", base, missing);
             SetDecodeState(c_, BADFINISH);
         } else if (c_.beginSeen && !c_.endSeen) {
             SetText(job.resultNote, "\r\n\r\nMissing 'end' statement.");
@@ -121,8 +153,8 @@ bool DecodeRun::DecideOutcome() {
             break;
         default:
             std::snprintf(reason, sizeof reason,
-                          "Unable to Determine File Format for %s.\r\nCannot Find %s.",
-                          job.inputPath, MissingItem(c_.state));
+                          "Unable to Determine File Format for %s.\r\nCannot Find %s.", InputName(),
+                          MissingItem(c_.state));
             break;
     }
 
@@ -159,7 +191,7 @@ bool DecodeRun::DecideOutcome() {
                         "Unable to Determine File Format for %s.\r\nYou must manually piece "
                         "together the files in\r\nsequential order and strip out any email "
                         "or\r\nusenet header data before you can retry decoding.",
-                        job.inputPath);
+                        InputName());
         } else {
             CleanUp(false);
             KVSEEK(input_, 0, FILE_BEGIN);

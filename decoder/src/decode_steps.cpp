@@ -103,7 +103,7 @@ void DecodeRun::LookForHeaderType() {
         }
         if (c_.announce) {
             Status("Looking for %s Header in %s ...", codec::FormatName(c_.forcedFormat),
-                   BaseName(job.inputPath));
+                   BaseName(InputName()));
             c_.announce = false;
         }
         ProcessPendingMessages(4);
@@ -169,7 +169,7 @@ void DecodeRun::FindSeparator() {
     JobState& job = TheJob();
     if (c_.announce) {
         Status("Looking for %s Separator in %s ...", codec::FormatName(job.fileFormat),
-               BaseName(job.inputPath));
+               BaseName(InputName()));
         c_.announce = false;
     }
     if (IsSeparator(c_, line_, input_)) {
@@ -198,7 +198,7 @@ void DecodeRun::FindStartOfData() {
     JobState& job = TheJob();
     if (c_.announce) {
         Status("Looking for %s Start of Data in %s ...", codec::FormatName(job.fileFormat),
-               BaseName(job.inputPath));
+               BaseName(InputName()));
         c_.announce = false;
     }
     if (!IsBlankLine(line_)) {
@@ -236,7 +236,7 @@ bool DecodeRun::PrepareBinHexHeader() {
     switch (start) {
         case BinHexStart::NO_COLON:
             EndBinHexStream(binhex_);
-            SetErrorText(c_, "Missing Starting Colon ':' in %s.", BaseName(TheJob().inputPath));
+            SetErrorText(c_, "Missing Starting Colon ':' in %s.", BaseName(InputName()));
             SetDecodeState(c_, BADFINISH);
             return false;
         case BinHexStart::CUT_SHORT:
@@ -490,7 +490,7 @@ void DecodeRun::DecodeDataLine() {
                 int length =
                     std::snprintf(problem, sizeof problem,
                                   "Input File: %s\r\nLine %ld: Invalid %s Encoded Data!\r\n%s",
-                                  BaseName(job.inputPath), static_cast<long>(c_.lineNumber),
+                                  BaseName(InputName()), static_cast<long>(c_.lineNumber),
                                   codec::MethodName(job.codeMethod), c_.errorText);
                 if (!binhex && length > 0 && length < static_cast<int>(sizeof problem)) {
                     std::snprintf(problem + length, sizeof problem - static_cast<size_t>(length),

@@ -18,7 +18,9 @@ PartRecord outsideRecord;
 int currentPart = 1;
 
 // Name stem of the temporary files; the rest is made unique by the platform.
-constexpr char TEMP_PREFIX[] = "~TR";
+// The dot hides them from file dialogs and file managers: they are the
+// program's working files, never the person's.
+constexpr char TEMP_PREFIX[] = ".~TR";
 
 }  // namespace
 
@@ -28,6 +30,20 @@ JobState& TheJob() {
 
 void ResetJobState() {
     theJob = JobState{};
+}
+
+const char* InputName() {
+    return theJob.setName[0] != '\0' ? theJob.setName : theJob.inputPath;
+}
+
+void NameJoinedSet(const char* firstFile, int files) {
+    const char* own = BaseName(firstFile);
+    if (files <= 1) {
+        SetText(theJob.setName, own);
+        return;
+    }
+    std::snprintf(theJob.setName, sizeof theJob.setName, "%.*s and %d more", PATH_TEXT_SIZE - 1,
+                  own, files - 1);
 }
 
 FileQueue& TheFileQueue() {

@@ -116,5 +116,5 @@ int AskRetryFormat(HWND owner, const char* reason) {
 }
 
 int AskEncodeOrDecode(HWND owner) {
-    return TheJobSeam().askEncodeOrDecode(owner, TheJob().inputPath);
+    return TheJobSeam().askEncodeOrDecode(owner, InputName());
 }

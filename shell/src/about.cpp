@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "jobcore/program.h"
+#include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/version.h"
 #include "shell/ids.h"
@@ -37,11 +38,19 @@ constexpr DialogTemplate ABOUT_TEMPLATE = {
     ABOUT_CONTROLS,
 };
 
+// The product's name stands out in bold; the font lives while the box does.
+HFONT productFont = nullptr;
+
 INT_PTR OnInitDialog(HWND dialog) {
     char caption[64];
     std::snprintf(caption, sizeof caption, "About %s", MODULE_NAME);
     SetWindowText(dialog, caption);
     SetDlgItemText(dialog, IDC_ABOUTPRODUCT, PRODUCT_NAME);
+    if (productFont == nullptr) {
+        productFont = CreateFont(0, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, DEFAULT_PITCH, nullptr);
+    }
+    SendDlgItemMessage(dialog, IDC_ABOUTPRODUCT, WM_SETFONT, reinterpret_cast<WPARAM>(productFont),
+                       FALSE);
 
     char version[VERSION_VALUE_SIZE] = "";
     char date[VERSION_VALUE_SIZE] = "";
@@ -128,6 +137,12 @@ extern "C" INT_PTR ABOUTDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_RECENTRE:
             CenterDialog(dialog);
             return TRUE;
+        case WM_DESTROY:
+            if (productFont != nullptr) {
+                DeleteObject(productFont);
+                productFont = nullptr;
+            }
+            return FALSE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
                 EndDialog(dialog, 1);

@@ -12,13 +12,16 @@
 #include "platform/memory.h"
 #include "shell/dispatch.h"
 #include "shell/ids.h"
+#include "shell/read_problem.h"
 
 namespace {
 
 using codec::Operation;
 
-constexpr DWORD ASKUU_OPTIONS =
-    OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1A04
+// The multiple selection comes back as a list (OFN_EXPLORER), so that names
+// with blanks in them survive.
+constexpr DWORD ASKUU_OPTIONS = OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
+                                OFN_FILEMUSTEXIST | OFN_EXPLORER;  // 0x81A04
 
 constexpr UINT ERROR_BOX = MB_OK | MB_ICONSTOP;
 
@@ -36,26 +39,17 @@ constexpr char DECODE_FILTERS[] =
     "BINHEX Files\0*.HQX;*.HEX\0"
     "All Files\0*.*\0";
 
-// The names of a multiple selection: the directory (everything before the
-// first name, without its trailing '/') joined to each name.
+// The names of a multiple selection: the directory (the text before the
+// first NUL) joined to each name of the list behind it, which a second NUL
+// ends.
 std::vector<std::string> SelectedNames(const char* text, WORD nameOffset) {
-    std::string directory(text, nameOffset > 0 ? nameOffset - 1 : 0);
+    std::string directory(text);
     if (directory.size() > 1 && directory.back() == '/') {
         directory.pop_back();
     }
     std::vector<std::string> names;
-    const char* p = text + nameOffset;
-    while (*p != '\0') {
-        const char* end = std::strchr(p, ' ');
-        const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (length > 0) {
-            std::string name(p, length);
-            names.push_back(directory == "/" ? "/" + name : directory + "/" + name);
-        }
-        p += length;
-        while (*p == ' ') {
-            ++p;
-        }
+    for (const char* p = text + nameOffset; *p != '\0'; p += std::strlen(p) + 1) {
+        names.push_back(directory == "/" ? "/" + std::string(p) : directory + "/" + p);
     }
     return names;
 }
@@ -79,7 +73,9 @@ int OpenChosen(HWND owner, Operation operation, const char* chosen, char (&path)
     }
     int16_t handle = KVLOPEN(path, 0, mode);
     if (handle < 0) {
-        ShowMessage(owner, ERROR_BOX, "Can't Read %s.", path);
+        const std::string reason = ReadProblem(path);
+        ShowMessage(owner, ERROR_BOX, "Can't Read %s.%s%s%s", path, reason.empty() ? "" : "\r\n",
+                    reason.c_str(), reason.empty() ? "" : ".");
     }
     return handle;
 }
@@ -118,9 +114,9 @@ int askuu(HWND owner, Operation operation, char (&path)[PATH_TEXT_SIZE]) {
             ShowMessage(owner, ERROR_BOX, "askuu(): Common Dialog Error %ld!",
                         static_cast<long>(error));
         }
-    } else if (ofn.nFileOffset > 0 && names[ofn.nFileOffset - 1] == ' ') {
-        // A multiple selection: the directory, a blank, the names. (A single
-        // choice is one full name, which may hold blanks of its own.)
+    } else if (ofn.nFileOffset > 0 && names[ofn.nFileOffset - 1] == '\0') {
+        // A multiple selection: the directory, then the names, each ended by
+        // a NUL. (A single choice is one full name.)
         std::vector<std::string> chosen = SelectedNames(names, ofn.nFileOffset);
         if (chosen.size() > 1) {
             TheJob().listMode = true;

@@ -67,9 +67,17 @@ void SetBusy(HWND main, bool on) {
     DragAcceptFiles(main, on ? FALSE : TRUE);
     GreyJobCommands(main, on);
     if (HWND cancel = GetDlgItem(main, IDC_CANCELBUTTON)) {
+        if (!on && GetFocus() == cancel) {
+            SetFocus(main);
+        }
         EnableWindow(cancel, on ? TRUE : FALSE);
         ShowWindow(cancel, on ? SW_SHOW : SW_HIDE);
         UpdateWindow(cancel);
+        if (on) {
+            // The keyboard stops the job as the mouse does: Space and Enter
+            // on the button, Escape in the window.
+            SetFocus(cancel);
+        }
     }
     if (HWND status = GetDlgItem(main, IDC_STATUSLINE)) {
         SetWindowText(status, "");

@@ -16,6 +16,7 @@
 #include "shell/askuu.h"
 #include "shell/busy.h"
 #include "shell/ids.h"
+#include "shell/read_problem.h"
 #include "shell/results.h"
 #include "shellui/config_dialogs.h"
 
@@ -91,7 +92,9 @@ void OpenAndRun(HWND main, Operation operation) {
     const int16_t mode = operation == Operation::Encode ? ENCODE_OPEN_MODE : DECODE_OPEN_MODE;
     int16_t handle = KVLOPEN(job.inputPath, OF_SHARE_DENY_WRITE, mode);
     if (handle < 0) {
-        ShowMessage(main, ERROR_BOX, "Can't read %s", job.inputPath);
+        const std::string reason = ReadProblem(job.inputPath);
+        ShowMessage(main, ERROR_BOX, "Can't read %s%s%s%s", InputName(),
+                    reason.empty() ? "" : "\r\n", reason.c_str(), reason.empty() ? "" : ".");
         // The rest of the set is abandoned, and the program closes.
         NoteSetOutcome(EXIT_JOB_FAILED);
         PostMessage(main, WM_COMMAND, IDM_EXIT, 0);
@@ -172,6 +175,9 @@ void JoinSet(HWND main) {
         return;
     }
     SetText(job.outputPath, temporary);
+    // The temporary file is the program's own: everything the person sees of
+    // the set names it after its first file.
+    NameJoinedSet(queue.slots[0].c_str(), files);
     for (int i = 0; i < files; ++i) {
         queue.slots[i].clear();
     }
@@ -399,6 +405,13 @@ void RunJob(HWND main, Operation operation, int input, bool ask) {
                                                             : RunDecodeJob(main, handle, ask);
     SetBusy(main, false);
     if (operation == Operation::Decode && result == JobResult::EncodeInstead) {
+        if (job.setName[0] != '\0') {
+            // A joined set's temporary file is never encoded: the set failed.
+            if (AfterJob(main, JobResult::FailedShown, operation)) {
+                PostMessage(main, WM_NEXTFILE, 0, 0);
+            }
+            return;
+        }
         SetText(job.inputPath, givenName);
         job.operation = Operation::Encode;
         OpenAndRun(main, Operation::Encode);

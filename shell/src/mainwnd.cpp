@@ -124,6 +124,36 @@ LRESULT OnDestroy(HWND main) {
     return 0;
 }
 
+// The smallest window whose status line holds its two lines and whose
+// Cancel button, a quarter of each side, holds its caption: in the units of
+// the desktop's font, so that it holds at every size of it.
+LRESULT OnGetMinMaxInfo(LPARAM lParam) {
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    const LONG units = GetDialogBaseUnits();
+    const int charWidth = LOWORD(units);
+    const int charHeight = HIWORD(units);
+    const ChildPlacements smallest = MinimumChildPlacements(charWidth, charHeight);
+    limits->ptMinTrackSize.x = smallest.statusLine.width;
+    limits->ptMinTrackSize.y =
+        smallest.progressBar.y + smallest.progressBar.height + GetSystemMetrics(SM_CYMENU);
+    return 0;
+}
+
+// Escape stops a running job as the Cancel button does; Enter does when the
+// button has the focus (Space presses it by itself).
+LRESULT OnKeyDown(HWND main, WPARAM wParam, LPARAM lParam) {
+    JobState& job = TheJob();
+    if (job.busy) {
+        const HWND cancel = GetDlgItem(main, IDC_CANCELBUTTON);
+        if (wParam == VK_ESCAPE ||
+            (wParam == VK_RETURN && cancel != nullptr && GetFocus() == cancel)) {
+            job.cancelRequested = true;
+            return 0;
+        }
+    }
+    return DefWindowProc(main, WM_KEYDOWN, wParam, lParam);
+}
+
 LRESULT OnQueryEndSession() {
     JobState& job = TheJob();
     job.quitRequested = true;
@@ -198,12 +228,28 @@ HWND CreateMainWindow(HINSTANCE instance, int show) {
                                      places.progressBar, instance);
     theState.statusLine = MakeChild(main, "static", "", WS_VISIBLE | SS_CENTER, IDC_STATUSLINE,
                                     places.statusLine, instance);
-    theState.cancelButton = MakeChild(main, "button", "Cancel", WS_DISABLED | BS_PUSHBUTTON,
-                                      IDC_CANCELBUTTON, places.cancelButton, instance);
+    // The button takes the focus while a job runs, and Alt+C presses it.
+    theState.cancelButton =
+        MakeChild(main, "button", CANCEL_TEXT, WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON,
+                  IDC_CANCELBUTTON, places.cancelButton, instance);
     theState.hourglass = LoadCursor(nullptr, IDC_WAIT);
+    theState.onDisplay = IsConsoleMode() == FALSE;
+    // The colours read at start came before the desktop was asked; take its
+    // own now, for the background and the bar.
+    SendMessage(main, WM_SYSCOLORCHANGE, 0, 0);
     ShowWindow(main, show);
     UpdateWindow(main);
     return main;
+}
+
+ChildPlacements MinimumChildPlacements(int charWidth, int charHeight) {
+    // A push button of 50 by 14 dialog units, the usual size, is a quarter of
+    // the client area each way; the status line's third then holds more than
+    // two lines.
+    const int buttonWidth = 50 * charWidth / 4;
+    const int buttonHeight = 14 * charHeight / 8;
+    const RECT client{0, 0, 4 * buttonWidth + 8, 4 * buttonHeight + 8};
+    return LayoutChildren(client);
 }
 
 ChildPlacements LayoutChildren(const RECT& client) {
@@ -233,6 +279,14 @@ extern "C" LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM 
             return OnDestroy(window);
         case WM_QUERYENDSESSION:
             return OnQueryEndSession();
+        case WM_GETMINMAXINFO:
+            return OnGetMinMaxInfo(lParam);
+        case WM_KEYDOWN:
+            return OnKeyDown(window, wParam, lParam);
+        case WM_HELP:
+            // F1 in a dialog without help of its own: the index.
+            WinHelp(window, TheProgram().helpPath, HELP_INDEX, 0);
+            return TRUE;
         case WM_COMMAND:
             return OnCommand(window, wParam, lParam);
         case WM_SYSCOMMAND:

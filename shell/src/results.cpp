@@ -1,6 +1,10 @@
 // The report after each job, the end of a set, and the exit status.
 #include "shell/results.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "encoder/encoder.h"
 #include "engines.h"
 #include "jobcore/jobstate.h"
@@ -8,6 +12,8 @@
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "shell/busy.h"
+#include "shell/ids.h"
+#include "shell/mainwnd.h"
 
 namespace {
 
@@ -73,25 +79,82 @@ ExitStatus OutcomeOfJob(JobResult result, Operation operation) {
     return EXIT_ALL_DONE;
 }
 
+namespace {
+
+// The job's result in one line, which the status line keeps until the next
+// job starts: so the last result of a set stays to be seen.
+std::string ResultLine(JobResult result, Operation operation) {
+    const JobState& job = TheJob();
+    const char* op = codec::OperationName(operation);
+    const char* m = codec::MethodName(job.codeMethod);
+    const char* name = BaseName(InputName());
+    const char* output = BaseName(job.outputPath);
+    char line[STATUS_TEXT_LIMIT + 1] = "";
+    switch (result) {
+        case JobResult::Done: {
+            const char* word = job.apparently ? "Apparently" : "Successfully";
+            const char* link = operation == Operation::Encode ? "to" : "as";
+            if (job.partCount > 1) {
+                std::snprintf(line, sizeof line, "%s %s %s %sd %d Parts %s %s", name, word, m, op,
+                              job.partCount, link, output);
+            } else {
+                std::snprintf(line, sizeof line, "%s %s %s %sd %s %s", name, word, m, op, link,
+                              output);
+            }
+            if (ChecksumsDisagree(operation)) {
+                const size_t used = std::strlen(line);
+                std::snprintf(line + used, sizeof line - used, "; sizes or checksums differ");
+            }
+            break;
+        }
+        case JobResult::Failed:
+        case JobResult::FailedShown:
+            std::snprintf(line, sizeof line, "Could not %s %s %s", m, op, name);
+            break;
+        case JobResult::Cancelled:
+            std::snprintf(line, sizeof line, "%s %s of %s Aborted", m, op, name);
+            break;
+        default:
+            break;
+    }
+    return line;
+}
+
+void ShowResultLine(HWND owner, const std::string& line) {
+    if (HWND status = GetDlgItem(owner, IDC_STATUSLINE)) {
+        SetWindowText(status, line.c_str());
+    }
+}
+
+}  // namespace
+
 bool AfterJob(HWND owner, JobResult result, Operation operation) {
     JobState& job = TheJob();
     FileQueue& queue = TheFileQueue();
+    // A close asked for during the job ends the program without a report.
+    const bool closeAsked = job.quitRequested;
     bool report = true;
     bool more = false;
+    ShowResultLine(owner, ResultLine(result, operation));
     if (queue.count > 0) {
         if (!job.listMode) {
-            NoteSetOutcome(OutcomeOfJob(result, operation));
+            const ExitStatus outcome = OutcomeOfJob(result, operation);
+            NoteSetOutcome(outcome);
+            // A command-line set with a window (a file opened from the file
+            // manager) tells what did not go as it should before the window
+            // closes: "Apparently", checksum differences, failures.
+            report = outcome != EXIT_ALL_DONE && TheMainWindow().onDisplay;
+        } else {
+            report = true;
         }
         if (queue.current >= 0 && queue.current < queue.count) {
             queue.slots[queue.current].clear();
         }
-        report = job.listMode;
         ++queue.current;
         if (queue.current >= queue.count) {
             if (!job.listMode) {
                 // A command-line set ends the program.
                 job.quitRequested = true;
-                report = false;
             }
             QueueClear();
             job.listMode = false;
@@ -105,15 +168,17 @@ bool AfterJob(HWND owner, JobResult result, Operation operation) {
             more = true;
         }
     }
+    if (report && !closeAsked) {
+        ReportResult(owner, result, operation, job.codeMethod, job.partCount);
+    }
     if (job.quitRequested) {
         PostMessage(owner, WM_CLOSE, 0, 0);
-    } else if (report) {
-        ReportResult(owner, result, operation, job.codeMethod, job.partCount);
     }
     if (job.deleteInputAfterJob) {
         RemoveFile(InJobDirectory(job.inputPath).c_str());
     }
     job.deleteInputAfterJob = false;
+    job.setName[0] = '\0';
     job.inputPath[0] = '\0';
     job.apparently = false;
     job.resultNote[0] = '\0';
@@ -129,7 +194,7 @@ void ReportResult(HWND owner, JobResult result, Operation operation, CodeMethod 
     const char* m = codec::MethodName(method);
     const bool encode = operation == Operation::Encode;
     const char* link = encode ? "to" : "as";
-    const char* name = BaseName(job.inputPath);
+    const char* name = BaseName(InputName());
     const char* word = job.apparently ? "Apparently" : "Successfully";
 
     switch (result) {

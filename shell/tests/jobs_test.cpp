@@ -103,9 +103,10 @@ TEST_F(WindowJobs, WhileBusyTheJobCommandsAreGreyedAndDropsRefused) {
     }
     EXPECT_FALSE(Greyed(system, SC_ENCODEFILE));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(main_, IDC_CANCELBUTTON)));
-    char status[64] = "x";
+    // The status line keeps the result until the next job.
+    char status[128] = "x";
     GetWindowText(GetDlgItem(main_, IDC_STATUSLINE), status, sizeof status);
-    EXPECT_STREQ(status, "");
+    EXPECT_STREQ(status, "BIG.BIN Successfully UU Encoded to BIG.uue");
 }
 
 TEST_F(WindowJobs, CancelGivesTheAbortedReportAndRemovesTheOutput) {
@@ -266,7 +267,8 @@ TEST_F(WindowJobs, AQueuedFileThatIsGoneEndsTheProgram) {
     TheJob().listMode = true;
     PostMessage(main_, WM_NEXTFILE, 0, 0);
     PumpUntil([&] { return quit(); });
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't read " + Work("GONE.BIN")}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't read " + Work("GONE.BIN") +
+                                                    "\r\nNo such file or directory."}));
     EXPECT_EQ(boxes_[0].style & MB_ICONMASK, MB_ICONSTOP);
     EXPECT_FALSE(IsWindow(main_));
 }
@@ -312,7 +314,8 @@ TEST_F(WindowOpenDialog, EncodeOffersItsFiltersAndEncodesTheChosenFile) {
     EXPECT_EQ(open.kind, FileDialogKind::Open);
     EXPECT_EQ(open.title, "Encode");
     EXPECT_EQ(open.filterIndex, 1);
-    EXPECT_EQ(open.flags, 0x1A04u);
+    // A multiple selection comes back as a list (OFN_EXPLORER).
+    EXPECT_EQ(open.flags, 0x1A04u | OFN_EXPLORER);
     using Filters = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(open.filters, (Filters{{"All Files", "*.*"},
                                      {"Archive Files", "*.arc;*.zip;*.zoo;*.lzh"},
@@ -361,7 +364,8 @@ TEST_F(WindowOpenDialog, ADialogErrorIsShownWithItsCode) {
 
 TEST_F(WindowOpenDialog, AChosenFileThatCannotBeReadIsTold) {
     Command(IDM_ENCODE, FileDialogAnswer::Choose({Work("MISSING.BIN")}));
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't Read " + Work("MISSING.BIN") + "."}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Can't Read " + Work("MISSING.BIN") +
+                                                    ".\r\nNo such file or directory."}));
     EXPECT_TRUE(IsWindow(main_));
 }
 

@@ -87,7 +87,9 @@ TEST_F(ProgramWindow, ChildrenAreMadeAsStartUpMakesThem) {
     ASSERT_NE(cancel, nullptr);
     char text[32];
     GetWindowText(cancel, text, sizeof text);
-    EXPECT_STREQ(text, "Cancel");
+    // Alt+C presses it; it takes the focus while a job runs.
+    EXPECT_STREQ(text, "&Cancel");
+    EXPECT_NE(GetWindowLong(cancel, GWL_STYLE) & WS_TABSTOP, 0);
     EXPECT_FALSE(IsWindowVisible(cancel));
     EXPECT_FALSE(IsWindowEnabled(cancel));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(main_, IDC_STATUSLINE)));
@@ -99,28 +101,34 @@ TEST_F(ProgramWindow, ChildrenAreMadeAsStartUpMakesThem) {
     EXPECT_EQ(client.right, 2 * GetSystemMetrics(SM_CXSCREEN) / 3);
 }
 
-TEST_F(ProgramWindow, SevenBySevenClientGivesAnEmptyCancelButton) {
-    // The menu bar takes its share of the window's height, and a narrow
-    // window's menu bar may need more: ask until the client area is 7 x 7.
-    RECT client;
+TEST_F(ProgramWindow, TheWindowKeepsASizeAtWhichTheStatusLineAndCancelDoNotMeet) {
+    // Dragged (and moved) towards nothing, the window stops at its smallest
+    // size, where the children still follow the layout rule.
     RECT frame;
     GetWindowRect(main_, &frame);
-    int height = 40;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        MoveWindow(main_, frame.left, frame.top, 7, height, TRUE);
-        Pump();
-        GetClientRect(main_, &client);
-        if (client.right == 7 && client.bottom == 7) {
-            break;
-        }
-        height += 7 - client.bottom;
+    EXPECT_TRUE(platform::automation::ResizeFromDesktop(main_, 7, 7));
+    MoveWindow(main_, frame.left, frame.top, 7, 7, TRUE);
+    Pump();
+    RECT client;
+    GetClientRect(main_, &client);
+    const LONG units = GetDialogBaseUnits();
+    const ChildPlacements smallest = MinimumChildPlacements(LOWORD(units), HIWORD(units));
+    EXPECT_EQ(client.right, smallest.statusLine.width);
+    EXPECT_EQ(client.bottom, smallest.progressBar.y + smallest.progressBar.height);
+    const ChildPlacements rule = LayoutChildren(client);
+    for (auto [id, place] :
+         {std::pair{IDC_STATUSLINE, rule.statusLine}, std::pair{IDC_PROGRESSBAR, rule.progressBar},
+          std::pair{IDC_CANCELBUTTON, rule.cancelButton}}) {
+        EXPECT_EQ(PlaceOf(main_, id), (Rect{place.x, place.y, place.width, place.height})) << id;
     }
-    ASSERT_EQ(client.right, 7);
-    ASSERT_EQ(client.bottom, 7);
-    EXPECT_EQ(PlaceOf(main_, IDC_CANCELBUTTON).width, 0);
-    EXPECT_EQ(PlaceOf(main_, IDC_CANCELBUTTON).height, 0);
-    EXPECT_EQ(PlaceOf(main_, IDC_STATUSLINE), (Rect{0, 0, 7, 2}));
-    EXPECT_EQ(PlaceOf(main_, IDC_PROGRESSBAR), (Rect{0, 6, 7, 1}));
+    // The status line holds its two lines above the button, and the button
+    // its caption.
+    const Rect status = PlaceOf(main_, IDC_STATUSLINE);
+    const Rect cancel = PlaceOf(main_, IDC_CANCELBUTTON);
+    EXPECT_GE(status.height, 2 * HIWORD(units));
+    EXPECT_LE(status.y + status.height, cancel.y);
+    EXPECT_GE(cancel.height, HIWORD(units));
+    EXPECT_GE(cancel.width, 6 * LOWORD(units));
 }
 
 TEST_F(ProgramWindow, MinimiseLeavesTheChildrenWhereTheyAre) {

@@ -16,6 +16,8 @@
 
 // The text of JobState::resultNote: 128 characters and a NUL.
 constexpr int NOTE_TEXT_SIZE = 129;
+// The text of JobState::setName: a file name and " and N more".
+constexpr int SET_NAME_SIZE = PATH_TEXT_SIZE + 24;
 
 struct JobState {
     char inputPath[PATH_TEXT_SIZE] = "";                     // while a job runs: the bare file name
@@ -34,10 +36,20 @@ struct JobState {
     bool forceEncode = false;          // -E
     bool askUser = true;               // cleared by -N
     bool deleteInputAfterJob = false;  // the input is a join's temporary file
+    // While the input is a join's temporary file: the name the person knows
+    // the set by, its first file's own name and "and N more"; "" otherwise.
+    char setName[SET_NAME_SIZE] = "";
 };
 
 // The process-wide job state.
 JobState& TheJob();
+// The input as messages, the status line and the reports name it: the set's
+// name while the input is a join's temporary file (never shown itself), else
+// inputPath.
+const char* InputName();
+// Names a joined set after its first file (its own name, without the
+// directory) and the number of the others: "a.uue and 2 more".
+void NameJoinedSet(const char* firstFile, int files);
 // Back to the start values: texts empty, numbers 0, flags 0 but askUser 1.
 void ResetJobState();
 

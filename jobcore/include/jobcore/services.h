@@ -62,7 +62,7 @@ bool NumberOutputName(char (&name)[PATH_TEXT_SIZE]);
 
 // The decoder's questions (the answers: jobcore/questions.h). Decode Error
 // with the problem text; Retry Decoding with the reason text; Encode or
-// Decode? about TheJob().inputPath.
+// Decode? about InputName() (jobstate.h).
 int AskAboutLine(HWND owner, const char* problem);
 int AskRetryFormat(HWND owner, const char* reason);
 int AskEncodeOrDecode(HWND owner);

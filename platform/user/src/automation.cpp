@@ -108,6 +108,18 @@ HWND FindChild(HWND parent, int id) {
     return record == nullptr ? nullptr : FindChildIn(*record, id);
 }
 
+BOOL ResizeFromDesktop(HWND window, int width, int height) {
+    WindowRecord* record = FindWindowRecord(window);
+    if (record == nullptr || record->frame == nullptr) {
+        return FALSE;
+    }
+    // Qt holds the window to the limits it gave the desktop, as the
+    // desktop's frame does.
+    record->frame->window()->resize(std::max(width, 0), std::max(height, 0));
+    QCoreApplication::processEvents();
+    return TRUE;
+}
+
 BOOL ClickButton(HWND parent, int id) {
     WindowRecord* control = FindWindowRecord(FindChild(parent, id));
     if (control == nullptr || control->widget == nullptr) {

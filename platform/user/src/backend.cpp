@@ -314,6 +314,14 @@ class DialogWidget : public QWidget {
                 event->accept();
                 DialogEscape(*window);
                 return;
+            case Qt::Key_F1:
+                if (event->modifiers() == Qt::NoModifier) {
+                    event->accept();
+                    DialogHelp(*window);
+                    return;
+                }
+                QWidget::keyPressEvent(event);
+                return;
             default:
                 QWidget::keyPressEvent(event);
         }
@@ -641,6 +649,11 @@ bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height) {
                 TagWidget(frame, handle);
                 if (window.cls->wc.hIcon != nullptr) {
                     frame->setWindowIcon(IconPixmap(window.cls->wc.hIcon));
+                    if (QApplication::windowIcon().isNull()) {
+                        // The program's icon for its dialogs, message boxes
+                        // and help window too.
+                        QApplication::setWindowIcon(IconPixmap(window.cls->wc.hIcon));
+                    }
                 }
             }
             break;
@@ -696,6 +709,10 @@ bool BuildWidgets(WindowRecord& window, int x, int y, int width, int height) {
     if (window.parent == nullptr && x == CW_USEDEFAULT) {
         window.frame->resize(std::max(width, 0), std::max(height, 0));
         LayOutFrame(handle);
+        // The default place is the middle of the screen, given now, so that
+        // what stands over the window knows where it is before the desktop
+        // has framed it.
+        window.frame->move(PlaceCentred(nullptr, window.frame->size(), DecorationOf(window.frame)));
     } else {
         SetClientGeometry(window, x, y == CW_USEDEFAULT ? 0 : y, std::max(width, 0),
                           std::max(height, 0));

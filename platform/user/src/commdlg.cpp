@@ -19,6 +19,7 @@
 #include "platform/commdlg.h"
 #include "queue.h"
 #include "records.h"
+#include "widgets.h"
 
 namespace platform::user {
 namespace {
@@ -151,6 +152,10 @@ BOOL Deliver(OPENFILENAME* ofn, std::vector<std::string> names) {
         }
         offset = static_cast<WORD>(text.size() - BaseOf(text).size());
     } else {
+        // The directory, then each name: behind a NUL each with
+        // OFN_EXPLORER (the list ends with a second NUL), so that any name
+        // survives; behind a blank each in the old form.
+        const char separator = (ofn->Flags & OFN_EXPLORER) != 0 ? '\0' : ' ';
         std::string dir = DirectoryOf(names[0]);
         text = dir;
         offset = static_cast<WORD>(dir.size() + 1);
@@ -158,8 +163,11 @@ BOOL Deliver(OPENFILENAME* ofn, std::vector<std::string> names) {
             if (DirectoryOf(name) != dir) {
                 return Fail(CDERR_DIALOGFAILURE);
             }
-            text += ' ';
+            text += separator;
             text += BaseOf(name);
+        }
+        if (separator == '\0') {
+            text += '\0';
         }
     }
     if (ofn->lpstrFile == nullptr || text.size() + 1 > ofn->nMaxFile) {
@@ -169,7 +177,8 @@ BOOL Deliver(OPENFILENAME* ofn, std::vector<std::string> names) {
         }
         return Fail(FNERR_BUFFERTOOSMALL);
     }
-    CopyInto(ofn->lpstrFile, ofn->nMaxFile, text);
+    std::memcpy(ofn->lpstrFile, text.data(), text.size());
+    ofn->lpstrFile[text.size()] = '\0';
     ofn->nFileOffset = offset;
     ofn->nFileExtension = 0;
     if (names.size() == 1) {
@@ -209,9 +218,7 @@ QString QtFilter(const std::pair<std::string, std::string>& filter) {
 }
 
 FileDialogAnswer RunQtDialog(const FileDialogRequest& request, OPENFILENAME* ofn) {
-    WindowRecord* owner = FindWindowRecord(ofn->hwndOwner);
-    QWidget* parent =
-        owner != nullptr && owner->frame != nullptr ? owner->frame->window() : nullptr;
+    QWidget* parent = TopLevelWidget(ofn->hwndOwner != nullptr ? ofn->hwndOwner : DefaultOwner());
     QString dir =
         ToQt(request.initialDir.empty() ? CurrentDir().c_str() : request.initialDir.c_str());
     QFileDialog dialog(parent, ToQt(request.title.c_str()), dir);
@@ -237,7 +244,7 @@ FileDialogAnswer RunQtDialog(const FileDialogRequest& request, OPENFILENAME* ofn
     if (!request.proposedName.empty() && request.proposedName.find('*') == std::string::npos) {
         dialog.selectFile(ToQt(request.proposedName.c_str()));
     }
-    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     bool done = false;
     QObject::connect(&dialog, &QDialog::finished, &dialog, [&done](int) { done = true; });
     dialog.show();

@@ -55,6 +55,13 @@ void DialogEscape(WindowRecord& dialog) {
     SendTo(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
+void DialogHelp(WindowRecord& dialog) {
+    QWidget* focused = dialog.widget != nullptr ? dialog.widget->focusWidget() : nullptr;
+    WindowRecord* focus = FindWindowRecord(focused);
+    HWND control = focus != nullptr && focus->parent == &dialog ? focus->handle : nullptr;
+    SendTo(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(control));
+}
+
 LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord* window = FindWindowRecord(handle);
     if (window == nullptr) {

@@ -13,5 +13,7 @@ void ShowDefaultLook(WindowRecord& dialog);
 // Enter (or Escape) in a dialog: sends the command the dialog manager sends.
 void DialogEnter(WindowRecord& dialog);
 void DialogEscape(WindowRecord& dialog);
+// F1 in a dialog: WM_HELP with the control that has the focus.
+void DialogHelp(WindowRecord& dialog);
 
 }  // namespace platform::user

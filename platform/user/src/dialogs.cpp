@@ -2,8 +2,6 @@
 // answers, and the calls on a dialog's items.
 #include <QApplication>
 #include <QFontMetrics>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,24 +32,12 @@ int MulDiv(int value, int numerator, int denominator) {
                                          : (product - half) / denominator);
 }
 
-// The original fonts have no files here: each is mapped to the desktop's
-// sans-serif face at the template's size (96 pixels an inch).
-QFont DialogFont(const char* name, int points) {
-    if (name == nullptr || points <= 0) {
-        QFont font = QApplication::font();
-        return font;
-    }
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(MulDiv(points, 96, 72), 6));
-    std::string lower(name);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (lower == "system") {
-        font.setBold(true);
-    }
-    return font;
+// The original fonts have no files here, and a desktop has a font of its
+// own for every window: each dialog shows in the desktop's font, whatever
+// face and size its template names, so that all dialogs look alike. Their
+// dialog units follow that font.
+QFont DialogFont() {
+    return QApplication::font();
 }
 
 HWND FirstTabStop(WindowRecord& dialog) {
@@ -70,7 +56,7 @@ HWND MakeDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM par
     state->proc = proc;
     state->param = param;
     state->modal = modal;
-    state->font = DialogFont(tmpl.fontName, tmpl.fontSize);
+    state->font = DialogFont();
     state->baseX = std::max(static_cast<int>(AverageCharWidth(state->font)), 1);
     state->baseY = std::max(QFontMetrics(state->font).height(), 1);
     auto pxX = [&state](int units) { return MulDiv(units, state->baseX, 4); };
@@ -78,15 +64,13 @@ HWND MakeDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM par
 
     int width = pxX(tmpl.cx);
     int height = pxY(tmpl.cy);
+    // A dialog stands over its owner (centred on the screen without one, or
+    // with DS_CENTER), its frame wholly on the screen; only DS_ABSALIGN takes
+    // the template's place, in screen coordinates.
     QPoint at(pxX(tmpl.x), pxY(tmpl.y));
-    WindowRecord* ownerRecord = FindWindowRecord(owner);
-    if ((tmpl.style & DS_CENTER) != 0) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        QRect area = screen == nullptr ? QRect(0, 0, 800, 600) : screen->availableGeometry();
-        at = QPoint(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
-    } else if ((tmpl.style & DS_ABSALIGN) == 0 && ownerRecord != nullptr &&
-               ownerRecord->widget != nullptr) {
-        at = ownerRecord->widget->mapToGlobal(at);
+    if ((tmpl.style & DS_ABSALIGN) == 0) {
+        QWidget* over = (tmpl.style & DS_CENTER) != 0 ? nullptr : TopLevelWidget(owner);
+        at = PlaceCentred(over, QSize(width, height), DecorationOf(over));
     }
     DWORD style = tmpl.style & ~(WS_VISIBLE | WS_CHILD);
     HWND handle = CreateWindow("#32770", tmpl.caption == nullptr ? "" : tmpl.caption, style, at.x(),
@@ -98,6 +82,11 @@ HWND MakeDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM par
     dialog->style |= tmpl.style & WS_VISIBLE;
     dialog->dialog = state;
     dialog->widget->setFont(state->font);
+    if ((tmpl.style & WS_THICKFRAME) == 0) {
+        // Its controls stand where the template puts them: a larger or
+        // smaller frame would cut them off or leave them in empty space.
+        dialog->frame->setFixedSize(width, height);
+    }
     for (const DialogControl& control : tmpl.controls) {
         DWORD controlStyle = control.style | WS_CHILD;
         HWND child = CreateWindow(
@@ -181,6 +170,10 @@ INT_PTR DialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc) {
 }
 
 INT_PTR DialogBoxParam(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+    if (owner == nullptr) {
+        // Over the program's window, not somewhere on the screen.
+        owner = DefaultOwner();
+    }
     HWND handle = MakeDialog(tmpl, owner, proc, param, true);
     WindowRecord* dialog = FindWindowRecord(handle);
     if (dialog == nullptr) {
@@ -188,11 +181,18 @@ INT_PTR DialogBoxParam(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPA
     }
     std::shared_ptr<DialogState> state = dialog->dialog;
     if (!state->ended) {
-        dialog->frame->setWindowModality(Qt::ApplicationModal);
+        // Modal to the windows it stands over only: a window of its own, as
+        // the help window is, stays usable beside it.
+        dialog->frame->setWindowModality(
+            dialog->frame->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
         dialog->style &= ~WS_VISIBLE;
         ShowWindow(handle, SW_SHOW);
         // Let the desktop make it the active window before anyone types.
         RunQtOnce(false);
+        if (WindowRecord* shown = FindWindowRecord(handle)) {
+            // Framed now: its decoration may take it past the screen's edge.
+            KeepOnScreen(shown->frame);
+        }
     }
     bool unattended = false;
     if (!state->ended && FindWindowRecord(handle) != nullptr) {
@@ -254,6 +254,14 @@ BOOL MapDialogRect(HWND handle, RECT* rect) {
     rect->top = MulDiv(rect->top, baseY, 8);
     rect->bottom = MulDiv(rect->bottom, baseY, 8);
     return TRUE;
+}
+
+LONG GetDialogBaseUnits() {
+    EnsureApplication();
+    const QFont font = DialogFont();
+    const int x = std::max(static_cast<int>(AverageCharWidth(font)), 1);
+    const int y = std::max(QFontMetrics(font).height(), 1);
+    return static_cast<LONG>(MAKELONG(x, y));
 }
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {

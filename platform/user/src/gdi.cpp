@@ -2,14 +2,18 @@
 // region, and the device context that draws on it through a QPainter.
 #include "gdi.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app.h"
 #include "platform/gdi.h"
 #include "queue.h"
 #include "records.h"
@@ -30,9 +34,19 @@ struct BrushRecord {
     bool null;
 };
 
+struct FontRecord {
+    QFont font;
+};
+
+// The stock fonts, by index from ANSI_FIXED_FONT on; made on first use.
+constexpr int FIRST_STOCK_FONT = ANSI_FIXED_FONT;
+constexpr int LAST_STOCK_FONT = DEFAULT_GUI_FONT;
+
 struct GdiState {
     std::unordered_set<HdcRecord*> dcs;
     std::unordered_map<BrushRecord*, std::unique_ptr<BrushRecord>> brushes;
+    std::unordered_map<FontRecord*, std::unique_ptr<FontRecord>> fonts;
+    std::unique_ptr<FontRecord> stockFonts[LAST_STOCK_FONT - FIRST_STOCK_FONT + 1];
     BrushRecord stock[6] = {{0xFFFFFF, false}, {0xC0C0C0, false}, {0x808080, false},
                             {0x404040, false}, {0x000000, false}, {0, true}};
 };
@@ -110,6 +124,51 @@ void ShowSurface(WindowRecord& window) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsFixedStockFont(int object) {
+    return object == ANSI_FIXED_FONT || object == SYSTEM_FIXED_FONT;
+}
+
+FontRecord* StockFont(int object) {
+    if (object < FIRST_STOCK_FONT || object > LAST_STOCK_FONT || object == 14 || object == 15) {
+        return nullptr;
+    }
+    auto& slot = TheGdi().stockFonts[object - FIRST_STOCK_FONT];
+    if (slot == nullptr) {
+        EnsureApplication();
+        slot = std::make_unique<FontRecord>();
+        slot->font = IsFixedStockFont(object) ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                              : QApplication::font();
+    }
+    return slot.get();
+}
+
+FontRecord* FindFont(HFONT font) {
+    auto* record = reinterpret_cast<FontRecord*>(font);
+    GdiState& gdi = TheGdi();
+    if (gdi.fonts.count(record) != 0) {
+        return record;
+    }
+    for (const auto& stock : gdi.stockFonts) {
+        if (stock.get() == record && record != nullptr) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool FontOf(HFONT font, QFont* out) {
+    FontRecord* record = FindFont(font);
+    if (record == nullptr) {
+        return false;
+    }
+    *out = record->font;
+    return true;
+}
 
 QColor BrushColor(HBRUSH brush, bool* isNull) {
     *isNull = false;
@@ -254,10 +313,37 @@ BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
 
 HGDIOBJ GetStockObject(int object) {
     GdiState& gdi = TheGdi();
+    if (FontRecord* font = StockFont(object)) {
+        return font;
+    }
     if (object < 0 || object >= static_cast<int>(std::size(gdi.stock))) {
         return nullptr;
     }
     return &gdi.stock[object];
+}
+
+HFONT CreateFont(int height, int, int, int, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD, DWORD, DWORD, DWORD, DWORD pitchAndFamily, LPCSTR face) {
+    EnsureApplication();
+    const bool fixed = (pitchAndFamily & 0x03) == FIXED_PITCH;
+    QFont font = fixed ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
+    if (face != nullptr && face[0] != '\0') {
+        font.setFamily(ToQt(face));
+        font.setStyleHint(fixed ? QFont::TypeWriter : QFont::AnyStyle);
+    }
+    if (height != 0) {
+        font.setPixelSize(std::max(height < 0 ? -height : height, 1));
+    }
+    if (weight != FW_DONTCARE) {
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    }
+    font.setItalic(italic != 0);
+    font.setUnderline(underline != 0);
+    font.setStrikeOut(strikeOut != 0);
+    auto record = std::make_unique<FontRecord>(FontRecord{font});
+    FontRecord* key = record.get();
+    TheGdi().fonts.emplace(key, std::move(record));
+    return reinterpret_cast<HFONT>(key);
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -269,6 +355,13 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiState& gdi = TheGdi();
+    if (gdi.fonts.erase(static_cast<FontRecord*>(object)) != 0) {
+        return TRUE;
+    }
+    if (FindFont(static_cast<HFONT>(object)) != nullptr) {
+        // A stock font.
+        return TRUE;
+    }
     auto* record = static_cast<BrushRecord*>(object);
     if (record >= gdi.stock && record < gdi.stock + std::size(gdi.stock)) {
         return TRUE;

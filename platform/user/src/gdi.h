@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "records.h"
 
@@ -14,5 +16,7 @@ void ResizeSurface(WindowRecord& window, int width, int height);
 void PaintPending(WindowRecord& window);
 // The colour of a brush; *isNull for the null brush and unknown handles.
 QColor BrushColor(HBRUSH brush, bool* isNull);
+// The Qt font of a font handle; false for an unknown handle.
+bool FontOf(HFONT font, QFont* out);
 
 }  // namespace platform::user

@@ -2,14 +2,18 @@
 #include "icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QStyle>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,8 +90,10 @@ bool IsResourceNumber(LPCSTR name) {
     return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
 }
 
-// The system colours, at first the classic desktop scheme (0x00BBGGRR).
+// The system colours (0x00BBGGRR): the classic desktop scheme until Qt is
+// there, then the desktop's palette, followed whenever it changes.
 struct SysColors {
+    bool fromDesktop = false;
     COLORREF colors[21] = {
         0xC0C0C0,  // COLOR_SCROLLBAR
         0x808000,  // COLOR_BACKGROUND
@@ -113,9 +119,79 @@ struct SysColors {
     };
 };
 
+COLORREF FromQColor(const QColor& color) {
+    return static_cast<COLORREF>(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+// Each system colour as the desktop's palette has it.
+void TakeDesktopColours(SysColors& table) {
+    const QPalette palette = QApplication::palette();
+    auto role = [&palette](QPalette::ColorRole which) {
+        return FromQColor(palette.color(QPalette::Active, which));
+    };
+    const COLORREF disabledText = FromQColor(palette.color(QPalette::Disabled, QPalette::Text));
+    const COLORREF colours[21] = {
+        role(QPalette::Button),           // COLOR_SCROLLBAR
+        role(QPalette::Dark),             // COLOR_BACKGROUND
+        role(QPalette::Highlight),        // COLOR_ACTIVECAPTION
+        role(QPalette::Mid),              // COLOR_INACTIVECAPTION
+        role(QPalette::Window),           // COLOR_MENU
+        role(QPalette::Base),             // COLOR_WINDOW
+        role(QPalette::WindowText),       // COLOR_WINDOWFRAME
+        role(QPalette::WindowText),       // COLOR_MENUTEXT
+        role(QPalette::Text),             // COLOR_WINDOWTEXT
+        role(QPalette::HighlightedText),  // COLOR_CAPTIONTEXT
+        role(QPalette::Window),           // COLOR_ACTIVEBORDER
+        role(QPalette::Window),           // COLOR_INACTIVEBORDER
+        role(QPalette::Mid),              // COLOR_APPWORKSPACE
+        role(QPalette::Highlight),        // COLOR_HIGHLIGHT
+        role(QPalette::HighlightedText),  // COLOR_HIGHLIGHTTEXT
+        role(QPalette::Button),           // COLOR_BTNFACE
+        role(QPalette::Dark),             // COLOR_BTNSHADOW
+        disabledText,                     // COLOR_GRAYTEXT
+        role(QPalette::ButtonText),       // COLOR_BTNTEXT
+        disabledText,                     // COLOR_INACTIVECAPTIONTEXT
+        role(QPalette::Light),            // COLOR_BTNHIGHLIGHT
+    };
+    std::copy(std::begin(colours), std::end(colours), std::begin(table.colors));
+}
+
+void AnnounceColours() {
+    std::vector<HWND> tops;
+    for (WindowRecord* window : TheLayer().topLevels) {
+        tops.push_back(window->handle);
+    }
+    for (HWND window : tops) {
+        SendMessage(window, WM_SYSCOLORCHANGE, 0, 0);
+    }
+}
+
+// Follows the desktop's palette: a new one gives new system colours, which
+// every top-level window is told of.
+class PaletteWatcher : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+};
+
 SysColors& TheSysColors() {
     static SysColors table;
+    if (!table.fromDesktop && ExistingApplication() != nullptr) {
+        table.fromDesktop = true;
+        TakeDesktopColours(table);
+        qApp->installEventFilter(new PaletteWatcher(qApp));
+    }
     return table;
+}
+
+bool PaletteWatcher::eventFilter(QObject* object, QEvent* event) {
+    if (object == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        TakeDesktopColours(TheSysColors());
+        AnnounceColours();
+    }
+    return false;
 }
 
 }  // namespace
@@ -261,13 +337,7 @@ BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors) {
             table[indexes[i]] = colors[i] & 0x00FFFFFF;
         }
     }
-    std::vector<HWND> tops;
-    for (WindowRecord* window : TheLayer().topLevels) {
-        tops.push_back(window->handle);
-    }
-    for (HWND window : tops) {
-        SendMessage(window, WM_SYSCOLORCHANGE, 0, 0);
-    }
+    AnnounceColours();
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include "handlers.h"
 #include "queue.h"
 #include "records.h"
+#include "widgets.h"
 
 namespace platform::user {
 namespace {
@@ -154,12 +155,13 @@ int QtBox(HWND owner, const char* text, const char* caption, UINT style) {
     EnsureApplication();
     std::vector<BoxButton> buttons = ButtonsOf(style);
     size_t fallback = DefaultIndex(style, buttons.size());
-    WindowRecord* ownerRecord = FindWindowRecord(owner);
-    QWidget* parent = ownerRecord != nullptr && ownerRecord->frame != nullptr
-                          ? ownerRecord->frame->window()
-                          : nullptr;
+    // A box without an owner stands over the program's window, if it has one.
+    QWidget* parent = TopLevelWidget(owner != nullptr ? owner : DefaultOwner());
     QMessageBox box(IconOf(style), ToQt(caption), ToQt(ShownText(text).c_str()),
                     QMessageBox::NoButton, parent);
+    // Its size is its text's: nothing to minimise, maximise or stretch.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> pushes;
     for (const BoxButton& button : buttons) {
@@ -172,7 +174,8 @@ int QtBox(HWND owner, const char* text, const char* caption, UINT style) {
             box.setEscapeButton(pushes[i]);
         }
     }
-    box.setWindowModality(Qt::ApplicationModal);
+    // Modal to the windows it stands over; the help window stays usable.
+    box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     bool done = false;
     QObject::connect(&box, &QMessageBox::finished, &box, [&done](int) { done = true; });
     box.show();

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/user.h"
 
 class QAction;
@@ -97,6 +98,7 @@ struct WindowRecord {
     int lastHeight = -1;
     WPARAM lastSizeType = SIZE_RESTORED;
     std::vector<int> tabStops;  // list boxes, dialog units
+    HFONT font = nullptr;       // WM_SETFONT's, NULL for the dialog's own
     unsigned menuBuilt = 0;     // the menu structure version the Qt menu bar shows
 };
 

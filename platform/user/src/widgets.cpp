@@ -3,13 +3,16 @@
 #include "widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -67,6 +70,20 @@ void LayOutFrame(HWND handle) {
     window->widget->setGeometry(0, top, frame->width(), std::max(frame->height() - top, 0));
 }
 
+void ResizeTopLevel(WindowRecord& window, int width, int height) {
+    QWidget* frame = window.frame;
+    if (frame == nullptr) {
+        return;
+    }
+    if (frame->minimumSize() == frame->maximumSize()) {
+        // A window of fixed size keeps the size it is given, not the user.
+        frame->setFixedSize(width, height);
+    } else {
+        frame->resize(width, height);
+    }
+    LayOutFrame(window.handle);
+}
+
 void SetClientGeometry(WindowRecord& window, int x, int y, int width, int height) {
     QWidget* frame = window.frame;
     if (frame == nullptr) {
@@ -84,8 +101,7 @@ void SetClientGeometry(WindowRecord& window, int x, int y, int width, int height
     }
     if (frame->isWindow()) {
         frame->move(x, y);
-        frame->resize(width, height);
-        LayOutFrame(window.handle);
+        ResizeTopLevel(window, width, height);
     } else {
         frame->setGeometry(x, y, width, height);
     }
@@ -201,6 +217,99 @@ void ReleaseWidgets(WindowRecord& window) {
     }
     window.frame = nullptr;
     window.widget = nullptr;
+}
+
+HWND DefaultOwner() {
+    if (ExistingApplication() == nullptr) {
+        return nullptr;
+    }
+    WindowRecord* active = FindWindowRecord(QApplication::activeWindow());
+    while (active != nullptr && active->parent != nullptr) {
+        active = active->parent;
+    }
+    if (active != nullptr && !active->destroying && active->frame != nullptr &&
+        active->frame->isVisible()) {
+        return active->handle;
+    }
+    for (WindowRecord* window : TheLayer().topLevels) {
+        if (window->cls->kind == Kind::Custom && !window->destroying && window->frame != nullptr &&
+            window->frame->isVisible()) {
+            return window->handle;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* TopLevelWidget(HWND handle) {
+    WindowRecord* window = FindWindowRecord(handle);
+    return window == nullptr || window->frame == nullptr ? nullptr : window->frame->window();
+}
+
+QRect AvailableArea(const QWidget* near) {
+    QScreen* screen = near != nullptr ? near->screen() : nullptr;
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen == nullptr ? QRect(0, 0, 800, 600) : screen->availableGeometry();
+}
+
+namespace {
+
+QMargins FramedMargins(const QWidget* window) {
+    if (window == nullptr || !window->isWindow() || !window->isVisible()) {
+        return {};
+    }
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+QMargins DecorationOf(const QWidget* window) {
+    QMargins own = FramedMargins(window);
+    if (!own.isNull()) {
+        return own;
+    }
+    for (WindowRecord* other : TheLayer().topLevels) {
+        if (other->destroying || other->frame == nullptr) {
+            continue;
+        }
+        QMargins margins = FramedMargins(other->frame->window());
+        if (!margins.isNull()) {
+            return margins;
+        }
+    }
+    return {};
+}
+
+QPoint PlaceCentred(const QWidget* over, QSize size, QMargins decoration) {
+    const QRect area = AvailableArea(over);
+    const QRect target =
+        over != nullptr && over->isVisible() ? over->window()->frameGeometry() : area;
+    const int width = size.width() + decoration.left() + decoration.right();
+    const int height = size.height() + decoration.top() + decoration.bottom();
+    int x = target.x() + (target.width() - width) / 2;
+    int y = target.y() + (target.height() - height) / 2;
+    // Within the area; a frame larger than the area keeps its top left
+    // (with the caption) on the screen.
+    x = std::max(std::min(x, area.x() + area.width() - width), area.x());
+    y = std::max(std::min(y, area.y() + area.height() - height), area.y());
+    return {x, y};
+}
+
+void KeepOnScreen(QWidget* window) {
+    if (window == nullptr || !window->isWindow() || !window->isVisible()) {
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    const QRect area = AvailableArea(window);
+    int x = std::max(std::min(frame.x(), area.x() + area.width() - frame.width()), area.x());
+    int y = std::max(std::min(frame.y(), area.y() + area.height() - frame.height()), area.y());
+    if (x != frame.x() || y != frame.y()) {
+        window->move(x, y);
+    }
 }
 
 }  // namespace platform::user

@@ -223,6 +223,19 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     if (still == nullptr) {
         return nullptr;
     }
+    if (!child && cls->kind == Kind::Custom) {
+        MINMAXINFO limits{};
+        SendTo(*still, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        still = FindWindowRecord(handle);
+        if (still == nullptr) {
+            return nullptr;
+        }
+        if (still->frame != nullptr &&
+            (limits.ptMinTrackSize.x > 0 || limits.ptMinTrackSize.y > 0)) {
+            still->frame->setMinimumSize(std::max(static_cast<int>(limits.ptMinTrackSize.x), 0),
+                                         std::max(static_cast<int>(limits.ptMinTrackSize.y), 0));
+        }
+    }
     ReportSize(*still);
     if ((style & WS_VISIBLE) != 0 && FindWindowRecord(handle) != nullptr) {
         ShowWindow(handle, SW_SHOW);
@@ -340,6 +353,36 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_QUERYENDSESSION:
             return TRUE;
+        case WM_SETFONT: {
+            QFont font;
+            HFONT given = reinterpret_cast<HFONT>(wParam);
+            if (window->widget == nullptr) {
+                return 0;
+            }
+            if (given != nullptr && FontOf(given, &font)) {
+                window->font = given;
+                window->widget->setFont(font);
+            } else {
+                // Back to the font it has from its dialog.
+                window->font = nullptr;
+                window->widget->setFont(QFont());
+            }
+            if (lParam != 0) {
+                window->widget->update();
+            }
+            return 0;
+        }
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(window->font);
+        case WM_HELP:
+            // Help is asked of the window that has some to give.
+            if (window->parent != nullptr) {
+                return SendTo(*window->parent, WM_HELP, wParam, lParam);
+            }
+            if (window->owner != nullptr) {
+                return SendTo(*window->owner, WM_HELP, wParam, lParam);
+            }
+            return 0;
         default:
             return 0;
     }
@@ -590,8 +633,7 @@ BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT f
             frame->move(x, y);
         }
         if ((flags & SWP_NOSIZE) == 0) {
-            frame->resize(std::max(width, 0), std::max(height, 0));
-            LayOutFrame(handle);
+            ResizeTopLevel(*window, std::max(width, 0), std::max(height, 0));
         }
     } else {
         QRect geometry = frame->geometry();
@@ -737,8 +779,18 @@ int GetSystemMetrics(int index) {
         case SM_CYHSCROLL:
             return 16;
         case SM_CYCAPTION:
-        case SM_CYMENU:
             return 20;
+        case SM_CYMENU: {
+            // A menu bar of one line in the desktop's style and font.
+            EnsureApplication();
+            static const int height = [] {
+                QMenuBar bar;
+                bar.setNativeMenuBar(false);
+                bar.addMenu(QStringLiteral("&File"));
+                return bar.sizeHint().height();
+            }();
+            return height;
+        }
         case SM_CXBORDER:
         case SM_CYBORDER:
             return 1;

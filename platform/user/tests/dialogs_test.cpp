@@ -3,6 +3,7 @@
 // answers.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,23 +218,31 @@ TEST_F(Dialogs, UnknownControlClassFailsTheDialog) {
     EXPECT_EQ(DialogBox(broken, owner_, AskProc), -1);
 }
 
-TEST_F(Dialogs, DialogUnitsFollowTheFont) {
-    RECT small{};
-    RECT large{};
+TEST_F(Dialogs, DialogUnitsAreTheDesktopFontsWhateverFontTheTemplateNames) {
+    const LONG base = GetDialogBaseUnits();
+    ASSERT_GT(LOWORD(base), 0);
+    ASSERT_GT(HIWORD(base), 0);
+    std::vector<RECT> mapped;
     ScopedDialogHandler handler([&](HWND dialog) {
         RECT units{0, 0, 4, 8};
         MapDialogRect(dialog, &units);
-        (small.right == 0 ? small : large) = units;
+        mapped.push_back(units);
         EndDialog(dialog, 0);
     });
-    static const DialogTemplate eight{"Eight", WS_POPUP, 0, 0, 100, 40, "MS Sans Serif", 8, {}};
-    static const DialogTemplate twelve{"Twelve", WS_POPUP, 0, 0, 100, 40, "MS Sans Serif", 12, {}};
-    DialogBox(eight, owner_, StubbornProc);
-    DialogBox(twelve, owner_, StubbornProc);
-    EXPECT_GT(small.right, 0);
-    EXPECT_GT(small.bottom, 0);
-    EXPECT_GT(large.right, small.right);
-    EXPECT_GT(large.bottom, small.bottom);
+    static const DialogTemplate templates[] = {
+        {"Eight", WS_POPUP, 0, 0, 100, 40, "MS Sans Serif", 8, {}},
+        {"Twelve", WS_POPUP, 0, 0, 100, 40, "MS Sans Serif", 12, {}},
+        {"System", WS_POPUP, 0, 0, 100, 40, "System", 10, {}},
+        {"None", WS_POPUP, 0, 0, 100, 40, nullptr, 0, {}},
+    };
+    for (const DialogTemplate& tmpl : templates) {
+        DialogBox(tmpl, owner_, StubbornProc);
+    }
+    ASSERT_EQ(mapped.size(), std::size(templates));
+    for (const RECT& units : mapped) {
+        EXPECT_EQ(units.right, LOWORD(base));
+        EXPECT_EQ(units.bottom, HIWORD(base));
+    }
 }
 
 TEST_F(Dialogs, ModelessDialogLivesUntilDestroyed) {

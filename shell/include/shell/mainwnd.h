@@ -6,6 +6,8 @@
 
 inline constexpr char MAIN_CLASS[] = "TRESSIL";
 inline constexpr char MAIN_TITLE[] = "Tressil";
+// The Cancel button's caption, with its mnemonic.
+inline constexpr char CANCEL_TEXT[] = "&Cancel";
 
 // What start-up keeps of the main window for the whole run.
 struct MainWindowState {
@@ -20,6 +22,10 @@ struct MainWindowState {
     HBRUSH classBrush = nullptr;       // the class's brush, released with the class
     HBRUSH backgroundBrush = nullptr;  // the brush the background is painted with now
     bool classRegistered = false;
+    // A person sees the window (there is a display): a command-line set then
+    // tells what did not go well before the window closes. In the console
+    // its exit status says it.
+    bool onDisplay = false;
 };
 
 MainWindowState& TheMainWindow();
@@ -56,5 +62,10 @@ struct ChildPlacements {
 // The layout rule for a client rectangle (integer division drops the
 // remainder).
 ChildPlacements LayoutChildren(const RECT& client);
+
+// The children at the smallest client area the window may be given, for a
+// font of these base units (GetDialogBaseUnits): the Cancel button the size
+// of a usual push button, the status line's third more than two lines high.
+ChildPlacements MinimumChildPlacements(int charWidth, int charHeight);
 
 extern "C" LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -29,6 +29,11 @@ constexpr DialogControl CHECKSUM_CONTROLS[] = {
 constexpr DialogTemplate CHECKSUM_TEMPLATE = {
     "", DIALOG_WITH_SYSMENU, 20, 20, 289, 134, "MS Sans Serif", 8, CHECKSUM_CONTROLS};
 
+void ShowChecksumHelp(HWND dialog) {
+    WinHelp(dialog, TheProgram().helpPath, HELP_KEY,
+            reinterpret_cast<ULONG_PTR>("invalid checksum"));
+}
+
 }  // namespace
 
 const DialogTemplate& ChecksumDialogTemplate() {
@@ -47,7 +52,7 @@ extern "C" INT_PTR CHECKSUMDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM 
             char caption[64];
             std::snprintf(caption, sizeof caption, "%s Checksum Error Details", "TRESSIL");
             SetWindowText(dialog, caption);
-            SetDlgItemText(dialog, shellui::IDC_CHECKSUM_INPUT, TheJob().inputPath);
+            SetDlgItemText(dialog, shellui::IDC_CHECKSUM_INPUT, InputName());
             std::vector<std::string> lines;
             decoder::ListChecksumErrors(&lines);
             HWND list = GetDlgItem(dialog, shellui::IDC_CHECKSUM_LIST);
@@ -63,12 +68,15 @@ extern "C" INT_PTR CHECKSUMDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM 
                     EndDialog(dialog, 1);
                     return TRUE;
                 case shellui::IDC_CHECKSUM_HELP:
-                    WinHelp(dialog, TheProgram().helpPath, HELP_KEY,
-                            reinterpret_cast<ULONG_PTR>("invalid checksum"));
+                    shellui::ShowChecksumHelp(dialog);
                     return TRUE;
                 default:
                     return FALSE;
             }
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            shellui::ShowChecksumHelp(dialog);
+            return TRUE;
         default:
             return FALSE;
     }

@@ -204,6 +204,10 @@ extern "C" INT_PTR CFGGENERALDLG(HWND dialog, UINT message, WPARAM wParam, LPARA
         case WM_COMMAND:
             return HandleButton(dialog, LOWORD(wParam), HIWORD(wParam), GENERAL_BUTTONS) ? TRUE
                                                                                          : FALSE;
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            ShowHelp(dialog, GENERAL_BUTTONS.helpKeyword);
+            return TRUE;
         default:
             return FALSE;
     }
@@ -230,6 +234,10 @@ extern "C" INT_PTR CFGENCODEDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM
             }
             return FALSE;
         }
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            ShowHelp(dialog, ENCODE_BUTTONS.helpKeyword);
+            return TRUE;
         default:
             return FALSE;
     }
@@ -252,6 +260,10 @@ extern "C" INT_PTR CFGDECODEDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM
             }
             return FALSE;
         }
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            ShowHelp(dialog, DECODE_BUTTONS.helpKeyword);
+            return TRUE;
         default:
             return FALSE;
     }

@@ -2,8 +2,12 @@
 #include "shellui/decode_dialogs.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "jobcore/program.h"
+#include "platform/gdi.h"
 #include "platform/help.h"
 #include "shellui/dialog_styles.h"
 #include "shellui/format_list.h"
@@ -11,8 +15,12 @@
 namespace shellui {
 namespace {
 
+// The offending line stands below the problem in a field of its own, in a
+// fixed-pitch font, where '' and " and a long line (scrolled) can be told.
 constexpr DialogControl DECODE_ERROR_CONTROLS[] = {
-    {"static", "", IDC_LINE_PROBLEM, CENTRED_TEXT, 6, 5, 294, 58},
+    {"static", "", IDC_LINE_PROBLEM, CENTRED_TEXT, 6, 5, 294, 44},
+    {"edit", "", IDC_OFFENDING_LINE, CHILD | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL | ES_READONLY, 6,
+     50, 294, 13},
     {"button", "&Skip This Invalid Line", IDC_SKIPLINE, DEFAULT_BUTTON, 6, 68, 94, 16},
     {"button", "Decode This Invalid &Line", IDC_DECODELINE, BUTTON, 106, 68, 94, 16},
     {"button", "&Decode All Invalid Lines", IDC_DECODEALLLINES, BUTTON, 206, 68, 94, 16},
@@ -51,6 +59,28 @@ void ShowHelp(HWND dialog, const char* keyword) {
     WinHelp(dialog, TheProgram().helpPath, HELP_KEY, reinterpret_cast<ULONG_PTR>(keyword));
 }
 
+// Where the problem text hands over to the line it is about.
+constexpr char LINE_FOLLOWS[] = "\r\nOffending Line Follows:\r\n\r\n";
+
+// The problem in control 601, the offending line (when the text carries one)
+// in its own field.
+void ShowProblem(HWND dialog, const char* text) {
+    const std::string_view problem(text);
+    const size_t at = problem.find(LINE_FOLLOWS);
+    HWND field = GetDlgItem(dialog, IDC_OFFENDING_LINE);
+    if (at == std::string_view::npos) {
+        SetDlgItemText(dialog, IDC_LINE_PROBLEM, text);
+        ShowWindow(field, SW_HIDE);
+        return;
+    }
+    // Up to "Offending Line Follows:", without the blank line behind it.
+    const std::string head(problem.substr(0, at + std::strlen(LINE_FOLLOWS) - 4));
+    SetDlgItemText(dialog, IDC_LINE_PROBLEM, head.c_str());
+    SendMessage(field, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)),
+                FALSE);
+    SetWindowText(field, text + at + std::strlen(LINE_FOLLOWS));
+}
+
 int CommandId(WPARAM wParam) {
     return LOWORD(wParam);
 }
@@ -87,7 +117,7 @@ extern "C" INT_PTR ASKABOUTLINEDLG(HWND dialog, UINT message, WPARAM wParam, LPA
             if (text == nullptr) {
                 return FALSE;
             }
-            SetDlgItemText(dialog, IDC_LINE_PROBLEM, text);
+            ShowProblem(dialog, text);
             return TRUE;
         }
         case WM_COMMAND: {
@@ -115,6 +145,10 @@ extern "C" INT_PTR ASKABOUTLINEDLG(HWND dialog, UINT message, WPARAM wParam, LPA
                     return FALSE;
             }
         }
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            ShowHelp(dialog, "invalid data");
+            return TRUE;
         default:
             return FALSE;
     }
@@ -147,6 +181,10 @@ extern "C" INT_PTR TRYOVERDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                     // The list's notifications among them.
                     return FALSE;
             }
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            ShowHelp(dialog, "unknown multipart");
+            return TRUE;
         default:
             return FALSE;
     }
@@ -182,6 +220,10 @@ extern "C" INT_PTR WHICHCODEDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 default:
                     return FALSE;
             }
+        case WM_HELP:
+            // F1 opens the topic that the Help button opens.
+            ShowHelp(dialog, "ask encode");
+            return TRUE;
         default:
             return FALSE;
     }

@@ -133,6 +133,13 @@ BOOL ChooseMenuItem(HWND window, UINT id, bool systemMenu = false);
 // an unknown window.
 BOOL CloseFromDesktop(HWND window);
 
+// Drags the window's top-level frame to a new size as a person dragging its
+// border would (width and height of the frame without the desktop's
+// decoration): the window keeps its limits, a dialog of fixed size its size,
+// a window with a smallest size (WM_GETMINMAXINFO) no less than that. FALSE
+// for an unknown window.
+BOOL ResizeFromDesktop(HWND window, int width, int height);
+
 // Asks the end-of-session question as the desktop's session manager does:
 // WM_QUERYENDSESSION to each top-level window until one refuses, then
 // WM_ENDSESSION (wParam TRUE when all agreed) to those that were asked.

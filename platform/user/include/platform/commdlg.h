@@ -24,6 +24,7 @@ inline constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 inline constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
+inline constexpr DWORD OFN_EXPLORER = 0x00080000;
 
 struct OPENFILENAME {
     DWORD lStructSize;  // sizeof(OPENFILENAME); not checked
@@ -43,9 +44,12 @@ struct OPENFILENAME {
 };
 
 // TRUE when the user chose; lpstrFile then holds the full name. With
-// OFN_ALLOWMULTISELECT and more than one file chosen it holds the directory,
-// a space and the names separated by spaces (so the directory and the names
-// must not contain spaces to be read back; a single choice is never split).
+// OFN_ALLOWMULTISELECT and more than one file chosen it holds the directory
+// and the names, nFileOffset the offset of the first name: with OFN_EXPLORER
+// each of them ended by a NUL and the list by a second NUL, so that any name
+// can be read back; without it the directory, a space and the names
+// separated by spaces (names with spaces cannot be told apart then; a single
+// choice is never split).
 // FALSE for a cancel or a failure: CommDlgExtendedError tells which. For
 // FNERR_INVALIDFILENAME lpstrFile holds the name as typed; for
 // FNERR_BUFFERTOOSMALL its first two bytes hold the size needed.

@@ -11,6 +11,8 @@
 #include "platform/user.h"
 
 typedef void* HGDIOBJ;
+struct HFONT__;
+typedef HFONT__* HFONT;
 
 struct PAINTSTRUCT {
     HDC hdc;
@@ -30,8 +32,31 @@ inline constexpr int GRAY_BRUSH = 2;
 inline constexpr int DKGRAY_BRUSH = 3;
 inline constexpr int BLACK_BRUSH = 4;
 inline constexpr int NULL_BRUSH = 5;
-// A stock object; DeleteObject leaves it alone.
+// Fonts for controls (WM_SETFONT): the desktop's fixed-pitch font and its
+// general font, at the desktop's size.
+inline constexpr int ANSI_FIXED_FONT = 11;
+inline constexpr int ANSI_VAR_FONT = 12;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int SYSTEM_FIXED_FONT = 16;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+// A stock object (a brush above, or a font); DeleteObject leaves it alone.
 HGDIOBJ GetStockObject(int object);
+
+inline constexpr int FW_DONTCARE = 0;
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_BOLD = 700;
+inline constexpr DWORD DEFAULT_PITCH = 0;
+inline constexpr DWORD FIXED_PITCH = 1;
+inline constexpr DWORD VARIABLE_PITCH = 2;
+// A font for controls. Read are: height (0 the desktop's size, negative a
+// character height in pixels, positive a cell height in pixels), weight
+// (FW_DONTCARE the desktop's), italic, underline, the pitch in the low bits
+// of pitchAndFamily and face (NULL or "": the desktop's general face, or its
+// fixed-pitch face for FIXED_PITCH). The rest are taken and not used. Fonts
+// are released with DeleteObject; a control keeps a copy of its font.
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 HBRUSH CreateSolidBrush(COLORREF color);
 BOOL DeleteObject(HGDIOBJ object);
 

@@ -7,8 +7,10 @@
 // HELP_KEY opens the topic whose anchor equals the keyword without regard to
 // letter case, or the index when the file has no such topic. Links between
 // topics ("#Procedures") work in the window. One help window serves the
-// program; a request shows it at the asked place and raises it, and HELP_QUIT
-// closes it.
+// program: a window of its own, which the program's modal dialogs do not
+// block. A request shows it at the asked place, beside the window that asked
+// when it would cover it, and brings it to the front; Escape in it and
+// HELP_QUIT close it.
 #pragma once
 
 #include <string>
@@ -31,6 +33,7 @@ inline constexpr char INDEX_TOPIC[] = "index";
 // What the help window shows now (for tests and scripts).
 struct HelpView {
     bool open = false;          // the window exists and is shown
+    bool active = false;        // it is the active window (in front, with the keyboard)
     std::string file;           // the help file shown
     std::string requested;      // the keyword of the last request ("" for the index)
     std::string topic;          // the anchor shown: the topic found, or "index"
@@ -42,6 +45,12 @@ struct HelpView {
 };
 
 HelpView CurrentHelpView();
+
+// Presses a key (a VK_ code; modifiers FSHIFT, FCONTROL, FALT) in the help
+// window as a person would, through Qt's handling of keyboard input. False
+// when no help window is shown. A window that a modal dialog blocks lets no
+// key through.
+bool PressHelpKey(UINT vk, UINT modifiers = 0);
 
 // The anchors (topic names) of a help file, in the order of the file; empty
 // when it cannot be read.

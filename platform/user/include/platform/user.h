@@ -87,6 +87,17 @@ inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr UINT WM_ENDSESSION = 0x0016;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+// Asks for the smallest size the user may give a top-level window of a
+// registered class: sent once when it is made, lParam a MINMAXINFO*.
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
+// Sets a control's font (wParam an HFONT, platform/gdi.h; 0 the dialog's
+// own) and answers the font set (WM_GETFONT; 0 for the dialog's own).
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
+// F1 in a dialog: sent to the dialog, lParam the control with the focus (an
+// HWND, 0 for none). DefDlgProc and DefWindowProc hand it on to the owner
+// (a child's to its parent), so a window that has help to give answers it.
+inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -231,6 +242,18 @@ inline constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+
+// What WM_GETMINMAXINFO fills in. Only ptMinTrackSize is read: the smallest
+// size of the window (its frame without the desktop's decoration, menu bar
+// included) that the user may drag it to; it starts as (0, 0). A window
+// cannot be made smaller than that by MoveWindow or SetWindowPos either.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
 
 // What WM_CREATE receives in lParam.
 struct CREATESTRUCT {
@@ -505,12 +528,13 @@ struct DialogControl {
     int cy;
 };
 
-// A dialog template kept as data. The size is that of the client area. The
-// position is relative to the owner's client area (to the screen without an
-// owner, or with DS_ABSALIGN); DS_CENTER centres the dialog on the screen.
-// fontName names the original font ("MS Sans Serif", "Helv", "System"); the
-// layer maps it to a font of this desktop at fontSize points (NULL: the
-// system font).
+// A dialog template kept as data. The size is that of the client area.
+// fontName and fontSize name the original font ("MS Sans Serif", "Helv",
+// "System"); every dialog shows in the desktop's font instead, so that all
+// look alike, and its dialog units are that font's. A dialog without
+// WS_THICKFRAME has a fixed size. It stands centred over its owner (on the
+// screen without one, and with DS_CENTER), its frame wholly on the screen;
+// with DS_ABSALIGN it stands at (x, y) on the screen.
 struct DialogTemplate {
     LPCSTR caption;
     DWORD style;
@@ -527,13 +551,18 @@ struct DialogTemplate {
 // param; when the procedure answers TRUE the focus goes to the first control
 // with WS_TABSTOP), shows it and runs a loop that goes on dispatching posted
 // messages of every window until EndDialog. Returns the value given to
-// EndDialog, or -1 when the dialog cannot be made.
+// EndDialog, or -1 when the dialog cannot be made. A dialog without an owner
+// gets the program's window as its owner (DefaultOwner in the layer: the
+// active window, else the first one shown). It is modal to its owner and the
+// owner's owners only: a window that stands alone (the help window) stays
+// usable beside it.
 //
 // Keys in a dialog: Enter sends WM_COMMAND for the push button that has the
 // focus, else for the default push button (BS_DEFPUSHBUTTON), else IDOK;
 // Escape sends IDCANCEL; Alt with a mnemonic ("&x") clicks that control (a
 // static moves the focus to the next control); closing the frame sends
-// IDCANCEL. All come as MAKELONG(id, BN_CLICKED) with the button's HWND.
+// IDCANCEL. All come as MAKELONG(id, BN_CLICKED) with the button's HWND. F1
+// sends WM_HELP.
 //
 // Console behaviour: with a dialog handler installed (automation.h) the handler
 // acts; otherwise the dialog presses its default button as Enter would, then
@@ -551,6 +580,11 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Dialog units to pixels for this dialog.
 BOOL MapDialogRect(HWND dialog, RECT* rect);
+// The base units of the dialogs' font (every dialog's font is the desktop's):
+// MAKELONG(average character width, character height) in pixels. A
+// horizontal dialog unit is a quarter of the first, a vertical one an eighth
+// of the second.
+LONG GetDialogBaseUnits();
 
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;
@@ -750,9 +784,14 @@ inline constexpr int COLOR_BTNTEXT = 18;
 inline constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
 inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 
-// The classic desktop scheme (window white, active caption navy, window frame
-// black, button face light grey, ...), the same on every machine and before
-// any window exists. 0 for an unknown index.
+// The desktop's colours: once Qt is there (the first window makes it), each
+// is taken from the palette of the desktop's style (COLOR_WINDOW its base,
+// COLOR_ACTIVECAPTION and COLOR_HIGHLIGHT its highlight, COLOR_WINDOWFRAME
+// and the texts its text colours, COLOR_BTNFACE its button colour, ...), and
+// a new palette of the desktop's sends WM_SYSCOLORCHANGE to every top-level
+// window. Before that, the classic scheme (window white, active caption
+// navy, window frame black, button face light grey, ...). 0 for an unknown
+// index.
 COLORREF GetSysColor(int index);
 // Changes colours and sends WM_SYSCOLORCHANGE to every top-level window.
 BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors);

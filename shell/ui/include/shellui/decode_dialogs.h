@@ -15,6 +15,10 @@ inline constexpr int IDD_WHICHCODE = 311;
 // Decode Error: the problem text (its buttons and answers are in
 // jobcore/questions.h).
 inline constexpr int IDC_LINE_PROBLEM = 601;
+// Decode Error: the offending line, when the problem text ends with one, in
+// a read-only field of a fixed-pitch font (601 then holds the text before
+// it).
+inline constexpr int IDC_OFFENDING_LINE = 606;
 // Retry Decoding: controls (its answers are in jobcore/questions.h).
 inline constexpr int IDC_RETRY_REASON = 240;   // static: the reason text
 inline constexpr int IDC_RETRY_FORMATS = 188;  // drop-down list of decodable formats
