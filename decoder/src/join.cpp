@@ -104,8 +104,10 @@ JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
             }
         }
         if (mode == JOIN_INPUT_FILES) {
+            // Into the set, by the name it is known by: the output here is a
+            // temporary file of the program's own.
             SetStatusText(codec::Operation::Decode, codec::CodeMethod::Auto, record->path,
-                          job.outputPath, k, total);
+                          InputName(), k, total);
         } else {
             char status[STATUS_TEXT_LIMIT + 1];
             std::snprintf(status, sizeof status, "Joining Part %d of %d for %s", k, total,

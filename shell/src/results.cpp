@@ -94,7 +94,15 @@ std::string ResultLine(JobResult result, Operation operation) {
         case JobResult::Done: {
             const char* word = job.apparently ? "Apparently" : "Successfully";
             const char* link = operation == Operation::Encode ? "to" : "as";
-            if (job.partCount > 1) {
+            if (job.partCount > 1 && operation == Operation::Encode) {
+                char first[PATH_TEXT_SIZE];
+                char last[PATH_TEXT_SIZE];
+                encoder::BuildPartName(job.inputPath, first, job.codeMethod, 1, job.partCount);
+                encoder::BuildPartName(job.inputPath, last, job.codeMethod, job.partCount,
+                                       job.partCount);
+                std::snprintf(line, sizeof line, "%s %s %s %sd %d Parts to %s thru %s", name, word,
+                              m, op, job.partCount, BaseName(first), BaseName(last));
+            } else if (job.partCount > 1) {
                 std::snprintf(line, sizeof line, "%s %s %s %sd %d Parts %s %s", name, word, m, op,
                               job.partCount, link, output);
             } else {

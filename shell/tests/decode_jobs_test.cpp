@@ -220,6 +220,31 @@ TEST_F(WindowDecodeJobs, ADecodeThatTheUserTurnsIntoAnEncode) {
     EXPECT_EQ(BoxTexts(), (Names{"PLAIN.BIN Successfully UU Encoded to\r\n" + Work("PLAIN.uue")}));
 }
 
+TEST_F(WindowDecodeJobs, NamesWithBlanksChosenTogetherInTheOpenDialogAreEachDecoded) {
+    Configure({{"decodejoin", "0"}, {"decodemethod", "180"}, {"usedefaultnames", "1"}});
+    const Names inputs = {"a.uue", "c d.uue", "e  f g.uue"};
+    std::vector<std::string> originals;
+    Names chosen;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        originals.push_back(RandomBytes(900 + i * 100, 40 + static_cast<unsigned>(i)));
+        WriteFile(Work(inputs[i]), UuText("OUT" + std::to_string(i) + ".BIN", originals[i]));
+        chosen.push_back(Work(inputs[i]));
+    }
+    ScopedFileDialogHandler open([&](const FileDialogRequest& request) {
+        EXPECT_EQ(request.kind, FileDialogKind::Open);
+        return FileDialogAnswer::Choose(chosen);
+    });
+    SendMessage(main_, WM_COMMAND, IDM_DECODE, 0);
+    Pump();
+    Names expected;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string output = "OUT" + std::to_string(i) + ".BIN";
+        EXPECT_TRUE(ReadFile(Work(output)) == originals[i]) << output;
+        expected.push_back(inputs[i] + " Successfully UU Decoded as\r\n" + output);
+    }
+    EXPECT_EQ(BoxTexts(), expected);
+}
+
 TEST_F(WindowDecodeJobs, AMenuDecodeOfANameWithoutAMethodFindsTheMethodInTheData) {
     // An XX encode leaves its method in the job state.
     Configure({{"decodemethod", "180"}, {"encodemethod", "183"}, {"usedefaultnames", "1"}});

@@ -160,6 +160,13 @@ BOOL PressKey(HWND window, UINT vk, UINT modifiers) {
     if (top == nullptr) {
         return FALSE;
     }
+    // A person types into the window in front: bring it there first, or the
+    // keys would meet the shortcuts of another window of ours.
+    QWidget* widget = record->frame->window();
+    if (!widget->isActiveWindow()) {
+        widget->activateWindow();
+        QCoreApplication::processEvents();
+    }
     SendKey(top, key, QtModifiers(modifiers), KeyText(vk, modifiers));
     return TRUE;
 }

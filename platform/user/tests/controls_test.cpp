@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "support.h"
 
@@ -276,6 +277,50 @@ TEST_F(Controls, DisabledAndHiddenControlsReadBack) {
         EXPECT_TRUE(ClickButton(dialog, 174));
         EXPECT_EQ(IsDlgButtonChecked(dialog, 174), BST_CHECKED);
     });
+}
+
+}  // namespace
+
+// --- fonts of controls -----------------------------------------------------------
+
+namespace {
+
+TEST(ControlFonts, AControlKeepsTheFontItIsGivenUntilItIsGivenItsDialogsAgain) {
+    HWND fixed = nullptr;
+    HFONT fixedFont = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    ASSERT_NE(fixedFont, nullptr);
+    HFONT bold = CreateFont(0, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, DEFAULT_PITCH, nullptr);
+    ASSERT_NE(bold, nullptr);
+    std::vector<LRESULT> fonts;
+    ScopedDialogHandler handler([&](HWND dialog) {
+        fixed = GetDlgItem(dialog, 166);
+        fonts.push_back(SendMessage(fixed, WM_GETFONT, 0, 0));
+        SendMessage(fixed, WM_SETFONT, reinterpret_cast<WPARAM>(fixedFont), TRUE);
+        fonts.push_back(SendMessage(fixed, WM_GETFONT, 0, 0));
+        SendMessage(fixed, WM_SETFONT, reinterpret_cast<WPARAM>(bold), FALSE);
+        fonts.push_back(SendMessage(fixed, WM_GETFONT, 0, 0));
+        // A font released keeps working where it was given (a copy).
+        EXPECT_TRUE(DeleteObject(bold));
+        SetWindowText(fixed, "still shown");
+        SendMessage(fixed, WM_SETFONT, 0, FALSE);
+        fonts.push_back(SendMessage(fixed, WM_GETFONT, 0, 0));
+        EndDialog(dialog, IDOK);
+    });
+    DialogBox(kDialog, nullptr, RecordingDialogProc);
+    EXPECT_EQ(fonts, (std::vector<LRESULT>{0, reinterpret_cast<LRESULT>(fixedFont),
+                                           reinterpret_cast<LRESULT>(bold), 0}));
+}
+
+TEST(ControlFonts, StockFontsStayAndMadeFontsGoOnce) {
+    HGDIOBJ stock = GetStockObject(SYSTEM_FIXED_FONT);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(GetStockObject(SYSTEM_FIXED_FONT), stock);
+    EXPECT_TRUE(DeleteObject(stock));
+    EXPECT_EQ(GetStockObject(SYSTEM_FIXED_FONT), stock);
+    HFONT made = CreateFont(-14, 0, 0, 0, FW_NORMAL, 1, 0, 0, 0, 0, 0, 0, FIXED_PITCH, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(DeleteObject(made));
+    EXPECT_FALSE(DeleteObject(made));
 }
 
 }  // namespace

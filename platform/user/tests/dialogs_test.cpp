@@ -294,3 +294,141 @@ TEST_F(Dialogs, GetDlgItemIntReadsDecimalText) {
 }
 
 }  // namespace
+
+// --- where a dialog stands, its size, and F1 -----------------------------------
+
+namespace {
+
+struct Frame {
+    RECT client{};
+    RECT window{};
+    HWND parent = nullptr;
+};
+
+// The dialog's place and size once it is shown, and its owner.
+Frame FrameOf(HWND owner, const DialogTemplate& tmpl) {
+    Frame frame;
+    ScopedDialogHandler handler([&](HWND dialog) {
+        platform::automation::ProcessPending();
+        GetClientRect(dialog, &frame.client);
+        GetWindowRect(dialog, &frame.window);
+        frame.parent = GetParent(dialog);
+        EndDialog(dialog, 0);
+    });
+    DialogBox(tmpl, owner, StubbornProc);
+    return frame;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+TEST_F(Dialogs, ADialogStandsCentredOverItsOwnerWhereverTheTemplatePutsIt) {
+    static const DialogTemplate offset{
+        "Offset", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 40, 300, 100, 40, "MS Sans Serif", 8, {}};
+    MoveWindow(owner_, 100, 80, 400, 300, TRUE);
+    usertest::Pump();
+    RECT owner{};
+    GetWindowRect(owner_, &owner);
+    const Frame frame = FrameOf(owner_, offset);
+    const int width = frame.window.right - frame.window.left;
+    const int height = frame.window.bottom - frame.window.top;
+    EXPECT_EQ(frame.window.left, owner.left + (owner.right - owner.left - width) / 2);
+    EXPECT_EQ(frame.window.top, owner.top + (owner.bottom - owner.top - height) / 2);
+    EXPECT_EQ(frame.parent, owner_);
+}
+
+TEST_F(Dialogs, ADialogOverAWindowAtTheScreensEdgeStaysWhollyOnTheScreen) {
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    for (POINT corner : {POINT{screen.right - 60, screen.bottom - 40}, POINT{-250, -150},
+                         POINT{screen.right - 60, 0}}) {
+        MoveWindow(owner_, corner.x, corner.y, 300, 200, TRUE);
+        usertest::Pump();
+        const Frame frame = FrameOf(owner_, kAsk);
+        EXPECT_TRUE(Inside(frame.window, screen))
+            << frame.window.left << "," << frame.window.top << " " << frame.window.right << ","
+            << frame.window.bottom << " over a window at " << corner.x << "," << corner.y;
+    }
+}
+
+TEST_F(Dialogs, ADialogWithoutAnOwnerStandsOverTheProgramsWindow) {
+    MoveWindow(owner_, 20, 30, 400, 300, TRUE);
+    usertest::Pump();
+    RECT owner{};
+    GetWindowRect(owner_, &owner);
+    static const DialogTemplate small{
+        "Small", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 100, 40, "MS Sans Serif", 8, {}};
+    const Frame frame = FrameOf(nullptr, small);
+    EXPECT_EQ(frame.parent, owner_);
+    const int centre = (frame.window.left + frame.window.right) / 2;
+    EXPECT_NEAR(centre, (owner.left + owner.right) / 2, 1);
+}
+
+TEST_F(Dialogs, ADialogOfFixedLayoutKeepsItsSizeWhenTheDesktopDragsIt) {
+    RECT before{};
+    RECT after{};
+    ScopedDialogHandler handler([&](HWND dialog) {
+        GetClientRect(dialog, &before);
+        EXPECT_TRUE(platform::automation::ResizeFromDesktop(dialog, before.right + 200,
+                                                            before.bottom + 100));
+        EXPECT_TRUE(platform::automation::ResizeFromDesktop(dialog, 20, 10));
+        GetClientRect(dialog, &after);
+        EndDialog(dialog, 0);
+    });
+    DialogBox(kAsk, owner_, StubbornProc);
+    EXPECT_GT(before.right, 0);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
+namespace {
+
+std::vector<std::pair<UINT, LPARAM>> gHelpAsked;
+
+// Answers WM_HELP itself when told to, else leaves it to the dialog manager.
+bool gAnswerHelp = false;
+
+INT_PTR HelpProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HELP) {
+        gHelpAsked.emplace_back(message, lParam);
+        return gAnswerHelp ? TRUE : FALSE;
+    }
+    return AskProc(dialog, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(Dialogs, F1AsksTheDialogForHelpWithTheControlThatHasTheFocus) {
+    gHelpAsked.clear();
+    gAnswerHelp = true;
+    HWND focus = nullptr;
+    ScopedDialogHandler handler([&](HWND dialog) {
+        focus = GetDlgItem(dialog, ID_OTHER);
+        SetFocus(focus);
+        EXPECT_TRUE(PressKey(dialog, VK_F1));
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "help leaves the dialog open";
+        EndDialog(dialog, 0);
+    });
+    usertest::Log().clear();
+    DialogBox(kAsk, owner_, HelpProc);
+    ASSERT_EQ(gHelpAsked.size(), 1u);
+    EXPECT_EQ(gHelpAsked[0].second, reinterpret_cast<LPARAM>(focus));
+    EXPECT_TRUE(usertest::LogOf(WM_HELP).empty()) << "the dialog answered it";
+}
+
+TEST_F(Dialogs, HelpThatADialogDoesNotGiveGoesToItsOwner) {
+    gHelpAsked.clear();
+    gAnswerHelp = false;
+    ScopedDialogHandler handler([&](HWND dialog) {
+        EXPECT_TRUE(PressKey(dialog, VK_F1));
+        EndDialog(dialog, 0);
+    });
+    usertest::Log().clear();
+    DialogBox(kAsk, owner_, HelpProc);
+    EXPECT_EQ(gHelpAsked.size(), 1u);
+    ASSERT_EQ(usertest::LogOf(WM_HELP).size(), 1u);
+    EXPECT_EQ(usertest::LogOf(WM_HELP)[0].window, owner_);
+}

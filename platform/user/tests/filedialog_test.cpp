@@ -68,6 +68,41 @@ TEST(FileDialogs, MultipleSelectionIsTheDirectoryThenTheNames) {
     EXPECT_STREQ(names, "/data/in a.uue b.uue c.uue");
 }
 
+TEST(FileDialogs, AnExplorerSelectionIsAListThatKeepsEveryName) {
+    ScopedFileDialogHandler handler([](const FileDialogRequest&) {
+        return FileDialogAnswer::Choose(
+            {"/data/my in/a.uue", "/data/my in/c d.uue", "/data/my in/e  f g.uue"});
+    });
+    char names[10240];
+    std::memset(names, 'x', sizeof names);
+    OPENFILENAME ofn = Record(names, sizeof names);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    const char expected[] = "/data/my in\0a.uue\0c d.uue\0e  f g.uue\0";
+    EXPECT_EQ(std::string(names, sizeof expected), std::string(expected, sizeof expected));
+    EXPECT_EQ(ofn.nFileOffset, std::strlen("/data/my in") + 1);
+    // One name alone is the full name, as without OFN_EXPLORER.
+    ScopedFileDialogHandler single(
+        [](const FileDialogRequest&) { return FileDialogAnswer::Choose({"/data/my in/c d.uue"}); });
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_STREQ(names, "/data/my in/c d.uue");
+    EXPECT_EQ(names[ofn.nFileOffset - 1], '/');
+}
+
+TEST(FileDialogs, AnExplorerListThatDoesNotFitTellsTheSizeItNeeds) {
+    ScopedFileDialogHandler handler([](const FileDialogRequest&) {
+        return FileDialogAnswer::Choose({"/d/a.uue", "/d/b.uue"});
+    });
+    char names[12] = {};
+    OPENFILENAME ofn = Record(names, sizeof names);
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    WORD needed = 0;
+    std::memcpy(&needed, names, 2);
+    EXPECT_EQ(needed, sizeof "/d\0a.uue\0b.uue\0");
+}
+
 TEST(FileDialogs, WithoutMultiSelectionOnlyTheFirstNameComes) {
     ScopedFileDialogHandler handler([](const FileDialogRequest&) {
         return FileDialogAnswer::Choose({"/data/in/a.uue", "/data/in/b.uue"});

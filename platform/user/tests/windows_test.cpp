@@ -1,9 +1,12 @@
 // Window classes, windows, their extra bytes, text, sizes and lifetime.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <string>
 
+#include "platform/automation.h"
 #include "platform/user.h"
 #include "support.h"
 
@@ -238,7 +241,10 @@ TEST_F(Windows, SetWindowPosMovesAndKeepsTheSize) {
     DestroyWindow(window);
 }
 
-TEST_F(Windows, SystemColoursAreTheClassicSchemeAndChangesAreAnnounced) {
+TEST_F(Windows, SystemColoursAreTheClassicSchemeBeforeQtAndChangesAreAnnounced) {
+    if (QCoreApplication::instance() != nullptr) {
+        GTEST_SKIP() << "Qt is already there in this process: the colours are the desktop's";
+    }
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
     EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), RGB(0, 0, 128));
     EXPECT_EQ(GetSysColor(COLOR_WINDOWFRAME), RGB(0, 0, 0));
@@ -266,6 +272,63 @@ TEST_F(Windows, CursorsAreKeptAndGivenBack) {
     EXPECT_EQ(LoadCursor(GetProgramInstance(), IDC_WAIT), nullptr);
     HCURSOR previous = SetCursor(wait);
     EXPECT_EQ(SetCursor(previous), wait);
+}
+
+}  // namespace
+
+// --- the smallest size, and the default place --------------------------------------
+
+namespace {
+
+constexpr int SMALLEST_WIDTH = 240;
+constexpr int SMALLEST_HEIGHT = 120;
+
+LRESULT LimitedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETMINMAXINFO) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = POINT{SMALLEST_WIDTH, SMALLEST_HEIGHT};
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(Windows, AWindowIsNeverSmallerThanItsSmallestSize) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LimitedProc;
+    wc.lpszClassName = "TestLimited";
+    RegisterClass(&wc);
+    HWND window = CreateWindow("TestLimited", "Limited", WS_OVERLAPPEDWINDOW, 10, 10, 400, 300,
+                               nullptr, nullptr, GetProgramInstance(), nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    RECT client{};
+    EXPECT_TRUE(platform::automation::ResizeFromDesktop(window, 50, 40));
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, SMALLEST_WIDTH);
+    EXPECT_EQ(client.bottom, SMALLEST_HEIGHT);
+    MoveWindow(window, 10, 10, 30, 30, TRUE);
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, SMALLEST_WIDTH);
+    EXPECT_EQ(client.bottom, SMALLEST_HEIGHT);
+    MoveWindow(window, 10, 10, 500, 350, TRUE);
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 500);
+    EXPECT_EQ(client.bottom, 350);
+    DestroyWindow(window);
+    UnregisterClass("TestLimited", nullptr);
+}
+
+TEST_F(Windows, TheDefaultPlaceIsTheMiddleOfTheScreen) {
+    HWND window =
+        CreateWindow(usertest::RecordingClass(), "Default", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                     CW_USEDEFAULT, 300, 200, nullptr, nullptr, GetProgramInstance(), nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - 300) / 2);
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - 200) / 2);
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "jobcore/program.h"
 #include "jobcore/settings.h"
 #include "platform/automation.h"
+#include "platform/gdi.h"
 #include "platform/help.h"
 #include "platform/user.h"
 #include "shellui/checksum_dialog.h"
@@ -117,6 +118,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Press{"SkipAll", IDC_SKIPALLLINES, 605}, Press{"Abort", IDC_ABORTDECODE, 200},
                       Press{"Enter", 0, 602}, Press{"Escape", -1, 200}),
     [](const ::testing::TestParamInfo<Press>& info) { return info.param.name; });
+
+TEST_F(DialogsTest, TheOffendingLineStandsInAFieldOfAFixedPitchFont) {
+    const std::string problem =
+        "Input File: x.uue\r\nLine 700: Invalid UU Encoded Data!\r\nInvalid encoded data byte "
+        "(0x7e).\r\nOffending Line Follows:\r\n\r\nM''\"~`\\";
+    std::string head;
+    std::string line;
+    LRESULT font = 0;
+    bool lineShown = false;
+    Run([&] { return ShowDecodeErrorDialog(nullptr, problem.c_str()); },
+        [&](HWND dialog) {
+            head = Text(dialog, IDC_LINE_PROBLEM);
+            line = Text(dialog, IDC_OFFENDING_LINE);
+            HWND field = GetDlgItem(dialog, IDC_OFFENDING_LINE);
+            font = SendMessage(field, WM_GETFONT, 0, 0);
+            lineShown = IsWindowVisible(field) != FALSE;
+            automation::PressKey(dialog, VK_RETURN);
+        });
+    EXPECT_EQ(head,
+              "Input File: x.uue\r\nLine 700: Invalid UU Encoded Data!\r\nInvalid encoded data "
+              "byte (0x7e).\r\nOffending Line Follows:");
+    EXPECT_EQ(line, "M''\"~`\\");
+    EXPECT_EQ(font, reinterpret_cast<LRESULT>(GetStockObject(ANSI_FIXED_FONT)));
+    EXPECT_TRUE(lineShown);
+}
+
+TEST_F(DialogsTest, AProblemWithoutALineShowsNoLineField) {
+    bool lineShown = true;
+    Run([] { return ShowDecodeErrorDialog(nullptr, "Input File: x\r\nLine 3: bad"); },
+        [&](HWND dialog) {
+            lineShown = IsWindowVisible(GetDlgItem(dialog, IDC_OFFENDING_LINE)) != FALSE;
+            automation::PressKey(dialog, VK_RETURN);
+        });
+    EXPECT_FALSE(lineShown);
+}
 
 TEST_F(DialogsTest, DecodeErrorWithoutTextAnswersFalse) {
     EXPECT_EQ(ASKABOUTLINEDLG(nullptr, WM_INITDIALOG, 0, 0), FALSE);

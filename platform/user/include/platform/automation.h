@@ -108,7 +108,8 @@ HWND FindChild(HWND parent, int id);
 BOOL ClickButton(HWND parent, int id);
 
 // Presses and releases a key (a VK_ code; modifiers FSHIFT, FCONTROL, FALT)
-// in the window's top-level window, through Qt's handling of keyboard input
+// in the window's top-level window, made the active window first as a
+// person's click would make it, through Qt's handling of keyboard input
 // (shortcuts and mnemonics included), to the focus widget. Key messages that
 // the layer posts are then waiting in the queue for the program's loop. FALSE
 // for an unknown window.
