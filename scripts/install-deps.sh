@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   binutils valgrind
   sharutils uudeview mpack macutils mscompress coreutils
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
 )
 
 missing=()
