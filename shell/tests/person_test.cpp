@@ -299,12 +299,12 @@ TEST_F(PersonWindow, HelpIsUsableWhileAConfigurationDialogIsOpen) {
         EXPECT_TRUE(view.found);
         EXPECT_TRUE(view.topicVisible);
         EXPECT_TRUE(view.active) << "the help window comes to the front";
-        // It scrolls and takes its keys while the dialog is modal.
-        const std::string top = view.topText;
+        // It scrolls and takes its keys while the dialog is modal: the topic's
+        // heading goes out of sight.
         for (int page = 0; page < 3; ++page) {
             EXPECT_TRUE(platform::help::PressHelpKey(VK_NEXT));
         }
-        EXPECT_NE(platform::help::CurrentHelpView().topText, top);
+        EXPECT_FALSE(platform::help::CurrentHelpView().topicVisible);
         EXPECT_TRUE(platform::help::PressHelpKey(VK_ESCAPE));
         automation::ProcessPending();
         EXPECT_FALSE(platform::help::CurrentHelpView().open) << "Escape closes the help window";

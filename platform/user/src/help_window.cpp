@@ -33,11 +33,14 @@ namespace {
 using platform::help::HelpView;
 using platform::help::INDEX_TOPIC;
 
+// The help window's own size, smaller on a small (or strongly scaled)
+// screen: at most five eighths of its width and three quarters of its height.
 constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 480;
-// Beside a window whose sides leave less room than this, the help window
-// goes to the screen's edge on the roomier side instead of getting narrower.
+// Beside, above or below a window that leaves less room than this, the help
+// window does not get narrower or lower; it goes to the screen's edge.
 constexpr int NARROWEST_WIDTH = 300;
+constexpr int NARROWEST_HEIGHT = 200;
 
 struct HelpWindowState {
     QPointer<QTextBrowser> browser;
@@ -46,6 +49,11 @@ struct HelpWindowState {
     std::string topic;
     bool found = false;
 };
+
+QSize OwnSize(const QRect& area) {
+    return {std::min(WINDOW_WIDTH, area.width() * 5 / 8),
+            std::min(WINDOW_HEIGHT, area.height() * 3 / 4)};
+}
 
 HelpWindowState& TheHelpWindow() {
     static HelpWindowState state;
@@ -97,7 +105,7 @@ QTextBrowser* BrowserFor(const std::string& file) {
         // program's modal dialogs never block it.
         auto* browser = new QTextBrowser;
         browser->setAttribute(Qt::WA_DeleteOnClose);
-        browser->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+        browser->resize(OwnSize(platform::user::AvailableArea(nullptr)));
         browser->setOpenExternalLinks(false);
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), browser);
         escape->setContext(Qt::WindowShortcut);
@@ -122,8 +130,9 @@ QTextBrowser* BrowserFor(const std::string& file) {
 }
 
 // Puts the help window beside the window that asked for it when it would
-// cover that window: on the side with room for it, narrower if it must be,
-// or at the screen's edge on the roomier side.
+// cover that window: in its own size where a side has room for it, else as a
+// column beside it or a band above or below it, whichever of them is the
+// larger; at the screen's edge on the roomier side when none has room.
 void PlaceBeside(QTextBrowser* browser, HWND asking) {
     QWidget* requester = platform::user::TopLevelWidget(asking);
     if (requester == nullptr || !requester->isVisible()) {
@@ -132,33 +141,47 @@ void PlaceBeside(QTextBrowser* browser, HWND asking) {
     const QRect area = platform::user::AvailableArea(requester);
     const QRect taken = requester->frameGeometry();
     const QMargins decoration = platform::user::DecorationOf(browser);
-    QRect frame = browser->isVisible() ? browser->frameGeometry()
-                                       : QRect(browser->pos(), browser->size().grownBy(decoration));
-    if (browser->isVisible() && !frame.intersects(taken)) {
+    if (browser->isVisible() && !browser->frameGeometry().intersects(taken)) {
         return;
     }
+    const QSize own = OwnSize(area);
     const int extraWidth = decoration.left() + decoration.right();
     const int extraHeight = decoration.top() + decoration.bottom();
-    const int right = area.x() + area.width() - (taken.x() + taken.width());
-    const int left = taken.x() - area.x();
-    const bool toRight = right >= left;
-    const int room = (toRight ? right : left) - extraWidth;
-    int width = WINDOW_WIDTH;
-    int height = WINDOW_HEIGHT;
-    const bool beside = room >= NARROWEST_WIDTH;
-    const bool column = beside && room < WINDOW_WIDTH;
-    if (column) {
-        // A narrow column beside the window, as high as the screen allows.
-        width = room;
-        height = std::max(area.height() - extraHeight, WINDOW_HEIGHT / 2);
+    const int areaRight = area.x() + area.width();
+    const int areaBottom = area.y() + area.height();
+    // The room on each side of the window, for the help window's client area.
+    const int right = areaRight - (taken.x() + taken.width()) - extraWidth;
+    const int left = taken.x() - area.x() - extraWidth;
+    const int below = areaBottom - (taken.y() + taken.height()) - extraHeight;
+    const int above = taken.y() - area.y() - extraHeight;
+    const int side = std::max(right, left);
+    const int band = std::max(below, above);
+    int width = own.width();
+    int height = own.height();
+    int x = 0;
+    int y = 0;
+    const int columnArea = side * (area.height() - extraHeight);
+    const int bandArea = std::min(band, own.height()) * own.width();
+    if (side >= own.width() ||
+        (side >= NARROWEST_WIDTH && (band < NARROWEST_HEIGHT || columnArea >= bandArea))) {
+        // Beside it: in its own size, or as a column as high as the screen.
+        if (side < own.width()) {
+            width = side;
+            height = std::max(area.height() - extraHeight, own.height() / 2);
+        }
+        x = right >= left ? taken.x() + taken.width() : taken.x() - width - extraWidth;
+        y = side >= own.width() ? taken.y() : area.y();
+    } else if (band >= NARROWEST_HEIGHT) {
+        // Above or below it, as wide as its own size.
+        height = std::min(band, own.height());
+        x = taken.x() + (taken.width() - width - extraWidth) / 2;
+        y = below >= above ? taken.y() + taken.height() : taken.y() - height - extraHeight;
+    } else {
+        x = right >= left ? areaRight - width - extraWidth : area.x();
+        y = area.y();
     }
-    const int frameWidth = width + extraWidth;
-    const int frameHeight = height + extraHeight;
-    int x = toRight ? taken.x() + taken.width() : taken.x() - frameWidth;
-    x = std::max(std::min(x, area.x() + area.width() - frameWidth), area.x());
-    // Level with the window when it stands beside it in its own size.
-    int y = beside && !column ? taken.y() : area.y();
-    y = std::max(std::min(y, area.y() + area.height() - frameHeight), area.y());
+    x = std::max(std::min(x, areaRight - width - extraWidth), area.x());
+    y = std::max(std::min(y, areaBottom - height - extraHeight), area.y());
     browser->resize(width, height);
     browser->move(x, y);
 }
