@@ -1,7 +1,11 @@
 // Dialogs from templates: building them, the modal loop, the console's
 // answers, and the calls on a dialog's items.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +42,70 @@ int MulDiv(int value, int numerator, int denominator) {
 // dialog units follow that font.
 QFont DialogFont() {
     return QApplication::font();
+}
+
+// The width a one-line text control needs for its text, 0 for a control
+// that is no such control (push buttons, lists, edit fields, text areas).
+int WidthForText(const WindowRecord& control) {
+    QWidget* widget = control.widget;
+    if (widget == nullptr) {
+        return 0;
+    }
+    const int lineHeight = QFontMetrics(widget->font()).height();
+    if (widget->height() >= 2 * lineHeight) {
+        return 0;
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        return box->sizeHint().width();
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        return radio->sizeHint().width();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const QString text = label->text();
+        if (text.isEmpty() || text.contains(QLatin1Char('\n')) ||
+            (label->alignment() & Qt::AlignHCenter) != 0) {
+            return 0;
+        }
+        return label->fontMetrics().horizontalAdvance(text) + 2 * label->margin() + 2;
+    }
+    return 0;
+}
+
+// The desktop's font is wider or narrower than the one the template was
+// drawn for: a check box, radio button or one-line label whose text does
+// not fit gets wider, into the free room to its right, up to the next
+// control on its line or the edge of the box it stands in.
+void FitTexts(WindowRecord& dialog) {
+    constexpr int GAP = 2;
+    for (WindowRecord* child : dialog.children) {
+        const int wanted = WidthForText(*child);
+        QWidget* widget = child->widget;
+        if (wanted == 0 || wanted <= widget->width()) {
+            continue;
+        }
+        const QRect place = widget->geometry();
+        int limit = dialog.widget->width() - GAP;
+        for (WindowRecord* other : dialog.children) {
+            if (other == child || other->widget == nullptr) {
+                continue;
+            }
+            const QRect there = other->widget->geometry();
+            if (qobject_cast<QGroupBox*>(other->widget.data()) != nullptr &&
+                there.contains(place.topLeft())) {
+                limit = std::min(limit, there.right() - 2 * GAP);
+                continue;
+            }
+            const bool sameLine = there.top() <= place.bottom() && there.bottom() >= place.top();
+            if (sameLine && there.left() > place.left()) {
+                limit = std::min(limit, there.left() - GAP);
+            }
+        }
+        const int width = std::min(wanted, limit - place.left());
+        if (width > place.width()) {
+            widget->resize(width, place.height());
+        }
+    }
 }
 
 HWND FirstTabStop(WindowRecord& dialog) {
@@ -107,6 +175,7 @@ HWND MakeDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC proc, LPARAM par
         }
     }
     AssignBuddies(*dialog);
+    FitTexts(*dialog);
     ShowDefaultLook(*dialog);
     HWND focus = FirstTabStop(*dialog);
     LRESULT wantsFocus = SendTo(*dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);

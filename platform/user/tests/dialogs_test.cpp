@@ -432,3 +432,35 @@ TEST_F(Dialogs, HelpThatADialogDoesNotGiveGoesToItsOwner) {
     ASSERT_EQ(usertest::LogOf(WM_HELP).size(), 1u);
     EXPECT_EQ(usertest::LogOf(WM_HELP)[0].window, owner_);
 }
+
+TEST_F(Dialogs, ATextThatDoesNotFitItsPlaceGetsTheFreeRoomUpToItsNeighbour) {
+    constexpr int ID_LONE = 701;
+    constexpr int ID_HEMMED = 702;
+    constexpr int ID_NEIGHBOUR = 703;
+    static const DialogControl controls[] = {
+        {"button", "&Overwrite Existing Files without Asking", ID_LONE,
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 6, 6, 30, 12},
+        {"button", "Use Default &File Names and more words", ID_HEMMED,
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 6, 24, 30, 12},
+        {"button", "Save", ID_NEIGHBOUR, PUSH, 60, 22, 40, 16},
+    };
+    static const DialogTemplate tight{
+        "Tight", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 300, 50, "Helv", 8, controls};
+    RECT lone{};
+    RECT hemmed{};
+    RECT neighbour{};
+    RECT units{0, 0, 30, 12};
+    ScopedDialogHandler handler([&](HWND dialog) {
+        GetWindowRect(GetDlgItem(dialog, ID_LONE), &lone);
+        GetWindowRect(GetDlgItem(dialog, ID_HEMMED), &hemmed);
+        GetWindowRect(GetDlgItem(dialog, ID_NEIGHBOUR), &neighbour);
+        MapDialogRect(dialog, &units);
+        EndDialog(dialog, 0);
+    });
+    DialogBox(tight, owner_, StubbornProc);
+    ASSERT_GT(units.right, 0);
+    EXPECT_GT(lone.right - lone.left, units.right) << "a text with room beside it is widened";
+    EXPECT_GT(hemmed.right - hemmed.left, units.right);
+    EXPECT_LE(hemmed.right, neighbour.left) << "and never over the control beside it";
+    EXPECT_EQ(lone.bottom - lone.top, units.bottom) << "its height stays";
+}

@@ -531,7 +531,10 @@ struct DialogControl {
 // A dialog template kept as data. The size is that of the client area.
 // fontName and fontSize name the original font ("MS Sans Serif", "Helv",
 // "System"); every dialog shows in the desktop's font instead, so that all
-// look alike, and its dialog units are that font's. A dialog without
+// look alike, and its dialog units are that font's; a check box, radio
+// button or one-line label whose text does not fit that font is widened into
+// the free room beside it (up to the next control on its line, or the edge
+// of its group box). A dialog without
 // WS_THICKFRAME has a fixed size. It stands centred over its owner (on the
 // screen without one, and with DS_CENTER), its frame wholly on the screen;
 // with DS_ABSALIGN it stands at (x, y) on the screen.
