@@ -253,7 +253,7 @@ TEST_F(TempPaths, EveryNameIsNewAndInTheCurrentDirectory) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     // Some files with names of the same form are already there.
     for (int i = 0; i < 20; ++i) {
-        WriteFile(dir_.File("~TR" + std::to_string(i) + ".TMP"), "old");
+        WriteFile(dir_.File(".~TR" + std::to_string(i) + ".TMP"), "old");
     }
     std::set<std::string> before;
     for (const std::string& name : dir_.Entries()) {
