@@ -22,7 +22,7 @@ void SumSectionLine(EncodeSums& sums, std::string_view line) {
         sum = SumRStep(static_cast<uint8_t>(c), sum);
     }
     sums.sectionSum = SumRStep('\n', sum);
-    sums.sectionSize += static_cast<int32_t>(line.size()) + 1;
+    sums.sectionSize += static_cast<int64_t>(line.size()) + 1;
 }
 
 }  // namespace codec

@@ -27,7 +27,7 @@ uint16_t ReferenceSumR(const std::string& text, uint16_t sum) {
 struct ReferenceLine {
     std::string text;  // without the line end
     uint16_t sectionSum;
-    int32_t sectionSize;
+    int64_t sectionSize;
     uint16_t entireSum;
 };
 
@@ -61,7 +61,7 @@ ReferenceLine Reference(CodeMethod method, const std::vector<uint8_t>& bytes,
     }
     const std::string input(bytes.begin(), bytes.end());
     return {text, ReferenceSumR(text + "\n", before.sectionSum),
-            before.sectionSize + static_cast<int32_t>(text.size()) + 1,
+            before.sectionSize + static_cast<int64_t>(text.size()) + 1,
             ReferenceSumR(input, before.entireSum)};
 }
 

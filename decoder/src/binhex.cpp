@@ -267,7 +267,7 @@ void EndBinHexStream(BinHexReader& reader) {
     }
     const int unread = reader.blockCount - reader.blockAt;
     if (unread > 0) {
-        KVSEEK(reader.input, -unread, FILE_CURRENT);
+        KVSEEK64(reader.input, -unread, FILE_CURRENT);
     }
     reader.blockAt = reader.blockCount = 0;
     reader.ahead.valid = false;
@@ -440,8 +440,8 @@ BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND 
     ReadBytes(reader, context, 4, h.type, sizeof h.type, condition);
     ReadBytes(reader, context, 4, h.creator, sizeof h.creator, condition);
     h.flags = Read16(reader, context, condition);
-    h.dataLength = static_cast<int32_t>(Read32(reader, context, condition));
-    h.resourceLength = static_cast<int32_t>(Read32(reader, context, condition));
+    h.dataLength = Read32(reader, context, condition);
+    h.resourceLength = Read32(reader, context, condition);
     const uint16_t computed = codec::CrcFinish(reader.crc);
     const uint16_t stored = Read16(reader, context, condition);
     if (condition == BINHEX_ERROR) {
@@ -475,8 +475,8 @@ BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND 
     return BinHexStart::READ;
 }
 
-void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int32_t length,
-                         int32_t count) {
+void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int64_t length,
+                         int64_t count) {
     const char* fork = dataFork ? "Data" : "Resource";
     const char* found = condition == BINHEX_COLON ? "Delimiter ':'" : "EOF";
     SetErrorText(context,
@@ -497,7 +497,7 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
             // No end is waiting in the group: bytes may be delivered at once.
             if (reader.fast && reader.groupEnd == 0 && reader.ended == 0) {
                 const int room = static_cast<int>(
-                    std::min<int32_t>(BINHEX_CHUNK_MAX - i, reader.forkLength - reader.forkCount));
+                    std::min<int64_t>(BINHEX_CHUNK_MAX - i, reader.forkLength - reader.forkCount));
                 // The resource fork's bytes are dropped.
                 uint8_t dropped[BINHEX_CHUNK_MAX];
                 const int got =

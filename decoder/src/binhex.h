@@ -35,8 +35,10 @@ struct BinHexHeader {
     char type[5] = "";
     char creator[5] = "";
     uint16_t flags = 0;
-    int32_t dataLength = 0;
-    int32_t resourceLength = 0;
+    // Unsigned 32-bit lengths: a fork of 2 GiB up to 4 GiB - 1 is no
+    // negative length.
+    uint32_t dataLength = 0;
+    uint32_t resourceLength = 0;
 };
 
 // The characters read from the input and not yet consumed.
@@ -78,8 +80,8 @@ struct BinHexReader {
     int repeat = 0;
     uint16_t crc = 0;
     int forkIndex = 0;  // 0 data fork, 1 resource fork, 2 done
-    int32_t forkLength = 0;
-    int32_t forkCount = 0;
+    int64_t forkLength = 0;
+    int64_t forkCount = 0;
     uint16_t dataForkCrc = 0;
     bool force = false;
     // Data fork bytes a chunk had stored when it met an invalid character;
@@ -145,8 +147,8 @@ BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND 
 
 // The errorText of a stream that ends inside the data fork (or inside the
 // header) or the resource fork, for `condition` BINHEX_COLON or BINHEX_END.
-void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int32_t length,
-                         int32_t count);
+void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, int64_t length,
+                         int64_t count);
 
 // Decodes up to BINHEX_CHUNK_MAX data fork bytes into `out` and answers how
 // many, or -1 (an invalid character or a read error; `next`

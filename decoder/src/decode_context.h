@@ -85,11 +85,12 @@ struct DecodeContext {
 
     // Lines read by the main loop and by the recognisers that read ahead;
     // messages show it as "Line %ld".
-    int32_t lineNumber = 0;
-    // Characters delivered by the main loop's reads and the BinHex byte reads.
-    int32_t bytesRead = 0;
-    int32_t inputSize = 0;
-    int32_t lastPercent = -1;
+    int64_t lineNumber = 0;
+    // Characters delivered by the main loop's reads and the BinHex byte
+    // reads, and the input's size: 64-bit, as every size and count of a job.
+    int64_t bytesRead = 0;
+    int64_t inputSize = 0;
+    int64_t lastPercent = -1;
 
     // A line holding a byte from 0x80 to 0xFF was met outside any header.
     bool binarySeen = false;
@@ -102,11 +103,11 @@ struct DecodeContext {
     // From the "entire input file" checksum line (or the BinHex header and
     // data fork CRC); 0 when not given.
     uint16_t fileSumExpected = 0;
-    int32_t fileSizeExpected = 0;
+    int64_t fileSizeExpected = 0;
     // sum -r over every decoded byte in the order decoded (or the BinHex data
     // fork CRC), and the size of the finished output file.
     uint16_t fileSumActual = 0;
-    int32_t fileSizeActual = 0;
+    int64_t fileSizeActual = 0;
 
     // Values of one attempt.
     int16_t forcedFormat = 0;  // FileFormat id; 0: any

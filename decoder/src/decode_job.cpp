@@ -57,7 +57,8 @@ void DecodeRun::StartAttempt() {
     SetDecodeState(c_, LOOKFORHEADERTYPE);
     ClearPartTable();
     c_.bytesRead = 0;
-    c_.inputSize = FileSizeOfHandle(input_);
+    sizeAtStart_ = FileSizeOfHandle(input_);
+    c_.inputSize = sizeAtStart_;
     if (c_.inputSize <= 0) {
         c_.inputSize = 1;
     }
@@ -101,7 +102,7 @@ LoopEnd DecodeRun::RunLoop() {
             ReadLine();
         }
         c_.readNext = true;
-        const int32_t before = c_.bytesRead;
+        const int64_t before = c_.bytesRead;
         // A sound data line needs nothing of DECODELINES but its decoding.
         if (!(fast_ && c_.state == DECODELINES && DecodeSoundDataLine())) {
             Step();
@@ -181,14 +182,14 @@ inline void DecodeRun::ReadLine() {
 inline void DecodeRun::ReportPercent() {
     // While bytesRead stays in the span of the percentage last reported,
     // that percentage is what the division would give.
-    const int32_t bytes = c_.bytesRead;
+    const int64_t bytes = c_.bytesRead;
     if (bytes >= percentSpan_.from && bytes < percentSpan_.to && c_.lastPercent == spanPercent_ &&
         c_.inputSize == spanSize_) {
         return;
     }
     const int64_t percent = ProgressPercent(bytes, c_.inputSize);
     if (percent != c_.lastPercent) {
-        c_.lastPercent = static_cast<int32_t>(percent);
+        c_.lastPercent = percent;
         ReportProgress(static_cast<int>(percent));
     }
     if (fast_ && bytes >= 0) {

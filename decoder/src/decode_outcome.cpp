@@ -75,9 +75,12 @@ bool DecodeRun::DecideOutcome() {
     const Settings& settings = TheSettings();
     const char* base = BaseName(InputName());
     EndBinHexStream(binhex_);
+    if (c_.state != CRITICALERROR && InputChanged()) {
+        SetDecodeState(c_, CRITICALERROR);
+    }
     // The file the input ended in: its last bytes reach the disk only now, and
     // a write that fails here stops the job like any other (CRITICALERROR).
-    if (c_.output != NO_HANDLE && !CloseOutput()) {
+    if (c_.state != CRITICALERROR && c_.output != NO_HANDLE && !CloseOutput()) {
         deferSum_ = false;
     }
     if (c_.state == LOOKFORHEADERTYPE && job.fileFormat != 0) {

@@ -76,7 +76,7 @@ bool DecodeRun::FlushOutput() {
 // read.
 bool DecodeRun::CatchUpFileSum() {
     deferSum_ = false;
-    const int32_t written = outputBytes_ - pendingCount_;
+    const int64_t written = outputBytes_ - pendingCount_;
     if (summedTo_ < written) {
         const char* path = CurrentPart().path;
         if (KVFLUSH(c_.output) < 0) {
@@ -88,11 +88,12 @@ bool DecodeRun::CatchUpFileSum() {
         // The bytes are under the output's temporary name until it is done.
         const char* writing = OutFileWritingName(c_.output);
         const int16_t in = KVLOPEN(writing != nullptr ? writing : path, OF_READ, 0);
-        bool read = in >= 0 && KVSEEK(in, summedTo_, FILE_BEGIN) == summedTo_;
+        bool read = in >= 0 && KVSEEK64(in, summedTo_, FILE_BEGIN) == summedTo_;
         uint8_t block[8192];
         while (read && summedTo_ < written) {
             const int32_t count =
-                KVGETBL(in, block, std::min<int32_t>(sizeof block, written - summedTo_));
+                KVGETBL(in, block,
+                        static_cast<int32_t>(std::min<int64_t>(sizeof block, written - summedTo_)));
             read = count > 0;
             if (read) {
                 c_.fileSumActual = SumRun(block, count, c_.fileSumActual);
@@ -110,7 +111,7 @@ bool DecodeRun::CatchUpFileSum() {
             return false;
         }
     }
-    const int gathered = outputBytes_ - summedTo_;
+    const auto gathered = static_cast<int>(outputBytes_ - summedTo_);
     c_.fileSumActual = SumRun(pending_ + pendingCount_ - gathered, gathered, c_.fileSumActual);
     summedTo_ = outputBytes_;
     return true;
@@ -140,6 +141,21 @@ bool DecodeRun::CloseOutput() {
         SetDecodeState(c_, CRITICALERROR);
         return false;
     }
+    return true;
+}
+
+// True when the input's size is not what it was when the attempt started
+// (the message is then shown and the job is to stop): what was decoded from
+// it may be neither the old text nor the new.
+bool DecodeRun::InputChanged() {
+    if (input_ < 0) {
+        return false;
+    }
+    const int64_t now = FileSizeOfHandle(input_);
+    if (now == sizeAtStart_) {
+        return false;
+    }
+    ShowInputChanged(owner_, TheJob().inputPath, sizeAtStart_, now);
     return true;
 }
 

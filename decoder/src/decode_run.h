@@ -50,8 +50,8 @@ enum class LoopEnd {
 struct Totals {
     uint16_t fileSumExpected = 0;
     uint16_t fileSumActual = 0;
-    int32_t fileSizeExpected = 0;
-    int32_t fileSizeActual = 0;
+    int64_t fileSizeExpected = 0;
+    int64_t fileSizeActual = 0;
 };
 
 inline bool IsSingleFile() {
@@ -112,9 +112,10 @@ class DecodeRun {
     bool CatchUpFileSum();
     bool FlushOutput();
     bool CloseOutput();
+    bool InputChanged();
     void CloseInput();
     void CleanUp(bool closeInput);
-    void ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size, const char*& rest);
+    void ReadChecksumLine(const char* text, uint16_t& sum, int64_t& size, const char*& rest);
     void RecomputeFileSum();
     void KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]);
 
@@ -140,12 +141,14 @@ class DecodeRun {
     // when a whole-file checksum line asks for it (fast paths): fileSumActual
     // then covers the first summedTo_ of the outputBytes_ given to the output.
     bool deferSum_ = false;
-    int32_t outputBytes_ = 0;
-    int32_t summedTo_ = 0;
+    int64_t outputBytes_ = 0;
+    int64_t summedTo_ = 0;
     // The bytesRead values that give the percentage last reported.
     PercentSpan percentSpan_;
     int64_t spanPercent_ = -2;
-    int32_t spanSize_ = 0;
+    int64_t spanSize_ = 0;
+    // The input's size when the attempt started, which it must keep.
+    int64_t sizeAtStart_ = 0;
     bool restart_ = false;
     // The job returns at once with c_.result (the output file was declined).
     bool returning_ = false;

@@ -578,7 +578,7 @@ void DecodeRun::PrepareTrailer() {
     c_.readNext = trailerTaken;
 }
 
-void DecodeRun::ReadChecksumLine(const char* text, uint16_t& sum, int32_t& size,
+void DecodeRun::ReadChecksumLine(const char* text, uint16_t& sum, int64_t& size,
                                  const char*& rest) {
     bool found = false;
     const char* p = ReadNumber(SkipBlanks(text), sum, found);
@@ -622,7 +622,7 @@ void DecodeRun::LookForTotalChecksum() {
     const bool found = StartsWith(line_, "sum -r/size");
     if (found) {
         uint16_t sum = 0;
-        int32_t size = 0;
+        int64_t size = 0;
         const char* rest = nullptr;
         ReadChecksumLine(line_ + 11, sum, size, rest);
         if (StartsWith(rest, "entire input file")) {
@@ -651,6 +651,13 @@ void DecodeRun::LookForTotalChecksum() {
 }
 
 void DecodeRun::CleanFinish() {
+    // A file is complete only when the input it came from is still the one
+    // the job began reading.
+    if (IsSingleFile() && InputChanged()) {
+        c_.readNext = false;
+        SetDecodeState(c_, CRITICALERROR);
+        return;
+    }
     if (!CloseOutput()) {
         return;
     }

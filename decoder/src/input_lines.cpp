@@ -22,24 +22,24 @@ int ReadAheadLine(DecodeContext& context, int16_t input, LineBuffer& line) {
 void UnreadLine(DecodeContext& context, int16_t input, int length) {
     // Relative to where the line ended: a LF dropped behind a CR before the
     // line was never counted into its length and stays passed.
-    KVSEEK(input, -length, FILE_CURRENT);
+    KVSEEK64(input, -length, FILE_CURRENT);
     --context.lineNumber;
 }
 
 bool PeekEndOfInput(int16_t input) {
-    const int32_t before = KVTELL(input);
+    const int64_t before = KVTELL64(input);
     LineBuffer scratch;
     const int16_t count = KVGETS(input, scratch, LINE_BUFFER_SIZE);
     if (count < 0) {
         if (before >= 0) {
-            KVSEEK(input, before, FILE_BEGIN);
+            KVSEEK64(input, before, FILE_BEGIN);
         }
         return false;
     }
     if (count == 0) {
         return true;
     }
-    KVSEEK(input, -count, FILE_CURRENT);
+    KVSEEK64(input, -count, FILE_CURRENT);
     return false;
 }
 

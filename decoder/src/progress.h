@@ -9,9 +9,10 @@
 namespace decoder {
 
 // (bytesRead × 100 + 100) / inputSize, the quotient truncated, in 64 bits
-// (bytesRead times 100 leaves 32 bits past 21 MB). inputSize is at least 1.
-constexpr int64_t ProgressPercent(int32_t bytesRead, int32_t inputSize) {
-    return (static_cast<int64_t>(bytesRead) * 100 + 100) / inputSize;
+// (sizes are 64-bit; bytesRead times 100 fits for any file below 80 PB).
+// inputSize is at least 1.
+constexpr int64_t ProgressPercent(int64_t bytesRead, int64_t inputSize) {
+    return (bytesRead * 100 + 100) / inputSize;
 }
 
 // The bytesRead values from `from` up to, not including, `to`: every value
@@ -21,7 +22,7 @@ struct PercentSpan {
     int64_t to = 0;
 };
 
-constexpr PercentSpan SpanOfPercent(int64_t percent, int32_t inputSize) {
+constexpr PercentSpan SpanOfPercent(int64_t percent, int64_t inputSize) {
     // The least bytesRead of 0 or more whose percentage reaches q: the
     // quotient reaches q once bytesRead × 100 + 100 reaches q × inputSize.
     auto least = [inputSize](int64_t q) {

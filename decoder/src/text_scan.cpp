@@ -34,10 +34,11 @@ const char* Find(const char* text, std::string_view keyword) {
 template <typename Unsigned>
 const char* ReadDigits(const char* text, Unsigned& value, bool& found) {
     text = SkipBlanks(text);
-    uint32_t number = 0;
+    // Modulo 2^64, of which a narrower destination keeps its low bits.
+    uint64_t number = 0;
     int taken = 0;
     while (taken < NUMBER_DIGITS_MAX && IsDigit(*text)) {
-        number = number * 10u + static_cast<uint32_t>(*text - '0');
+        number = number * 10u + static_cast<uint64_t>(*text - '0');
         ++text;
         ++taken;
     }
@@ -116,6 +117,13 @@ const char* ReadNumber(const char* text, int32_t& value, bool& found) {
     uint32_t number = 0;
     text = ReadDigits(text, number, found);
     value = static_cast<int32_t>(number);
+    return text;
+}
+
+const char* ReadNumber(const char* text, int64_t& value, bool& found) {
+    uint64_t number = 0;
+    text = ReadDigits(text, number, found);
+    value = static_cast<int64_t>(number);
     return text;
 }
 

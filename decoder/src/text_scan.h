@@ -63,7 +63,9 @@ inline constexpr int NUMBER_DIGITS_MAX = 63;
 // Skips spaces and tabs, takes the following run of decimal digits (at most
 // its first 63) and converts it, keeping the low 32 bits (no digits: 0).
 // `found` tells whether a digit was taken. Returns the position after the
-// digits taken. A 16-bit destination keeps the low 16 bits.
+// digits taken. A 16-bit destination keeps the low 16 bits, a 64-bit one
+// (the sizes of checksum lines) the low 64 bits.
+const char* ReadNumber(const char* text, int64_t& value, bool& found);
 const char* ReadNumber(const char* text, int32_t& value, bool& found);
 const char* ReadNumber(const char* text, int16_t& value, bool& found);
 const char* ReadNumber(const char* text, uint16_t& value, bool& found);

@@ -597,7 +597,7 @@ struct Chunk {
     int n = 0;
     std::string bytes;
     int next = 0;
-    int32_t bytesRead = 0;
+    int64_t bytesRead = 0;
     std::string error;
     bool operator==(const Chunk&) const = default;
 };

@@ -5,6 +5,7 @@
 // differences, the progress of long inputs, cancel, and what must never
 // happen to the input or to finished files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "binhex.h"
+#include "codec/checksums.h"
 #include "codec/file_formats.h"
 #include "decoder/decoder.h"
 #include "job_test_support.h"
@@ -629,6 +631,30 @@ TEST_F(JobEdges, BinHexStreamCutShortLeavesNoOutput) {
     EXPECT_EQ((std::vector<std::string>{"head.hqx", "in.hqx"}), Files());
 }
 
+// A data fork of 2 GiB up to 4 GiB - 1 is no negative length: a header that
+// announces 3 GiB for a stream of ten bytes ends as a premature end, not as
+// an empty file decoded "Successfully" (the stream ends after its ten bytes
+// and the four of the two fork CRCs).
+TEST_F(JobEdges, BinHexLengthsAboveTwoGiBAreUnsigned) {
+    std::string stream = BinHexStream("x.bin", "0123456789");
+    const size_t lengthAt = 1 + 5 + 1 + 8 + 2;  // behind the name, type, creator and flags
+    const uint32_t announced = 0xC0000000u;
+    for (int i = 0; i < 4; ++i) {
+        stream[lengthAt + static_cast<size_t>(i)] = static_cast<char>(announced >> (24 - 8 * i));
+    }
+    const size_t crcAt = lengthAt + 8;
+    const uint16_t crc = codec::CrcFinish(
+        codec::CrcSteps(reinterpret_cast<const uint8_t*>(stream.data()), crcAt, 0));
+    stream[crcAt] = static_cast<char>(crc >> 8);
+    stream[crcAt + 1] = static_cast<char>(crc & 0xFF);
+    ASSERT_EQ(DecodeText("in.hqx", BinHexText(EscapeRuns(stream))), -2);
+    EXPECT_EQ(ErrorText(),
+              "BinHex: Premature End of File in in.hqx.\r\nData Length Specified was 3221225472 "
+              "Bytes;\r\nDelimiter ':' Found After 14 Bytes.");
+    EXPECT_EQ(Context().fileSizeExpected, 3221225472);
+    EXPECT_EQ((std::vector<std::string>{"in.hqx"}), Files());
+}
+
 TEST_F(JobEdges, BinHexWithoutColonIsTold) {
     ASSERT_EQ(DecodeText("in.hqx", "(This file must be converted with BinHex 4.0)\n\nabc\n"), -2);
     EXPECT_EQ(ErrorText(), "Missing Starting Colon ':' in in.hqx.");
@@ -673,6 +699,58 @@ TEST_F(JobEdges, CancelRemovesPartFilesAndTheOutput) {
         EXPECT_FALSE(testsupport::Exists(File("x.bin"))) << name;
     }
     EXPECT_EQ((std::vector<std::string>{"multi.txt", "single.txt"}), Files());
+}
+
+// An input whose size changes while it is decoded: cut short (or grown) by
+// another program half-way. The job ends with a message; the file it was
+// decoding is not completed, an older file of that name keeps its contents,
+// and the input is left as the other program made it.
+TEST_F(JobEdges, AnInputThatChangesItsSizeEndsTheJobAndLeavesNothing) {
+    const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(60000, 9), 3);
+    const std::string multi =
+        SimTelPart(1, 3, p[0]) + SimTelPart(2, 3, p[1]) + SimTelPart(3, 3, p[2]);
+    const std::string single = UuFile("x.bin", testsupport::RandomBytes(60000, 3));
+    struct Change {
+        const char* name;
+        const std::string* text;
+        bool grow;
+    };
+    const Change changes[] = {{"multi-cut.txt", &multi, false},
+                              {"single-cut.txt", &single, false},
+                              {"single-grown.txt", &single, true}};
+    testsupport::WriteFile(File("x.bin"), "an older x.bin");
+    for (const Change& change : changes) {
+        const std::string path = File(change.name);
+        bool changed = false;
+        seam.onProgress = [&](int percent) {
+            if (percent >= 40 && !changed) {
+                changed = true;
+                if (change.grow) {
+                    FILE* file = std::fopen(path.c_str(), "ab");
+                    std::fputs("more text\n", file);
+                    std::fclose(file);
+                } else {
+                    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(change.text->size() / 2)),
+                              0);
+                }
+            }
+        };
+        seam.messages.clear();
+        ASSERT_EQ(DecodeText(change.name, *change.text), ResultCode(JobResult::FailedShown))
+            << change.name;
+        EXPECT_TRUE(changed) << change.name;
+        const int64_t after = change.grow ? static_cast<int64_t>(change.text->size()) + 10
+                                          : static_cast<int64_t>(change.text->size() / 2);
+        EXPECT_EQ(seam.MessageTexts(),
+                  std::vector<std::string>{
+                      std::string("Input File ") + change.name +
+                      " Changed While Being Read:\r\nSize " + std::to_string(change.text->size()) +
+                      " Bytes at the Start, " + std::to_string(after) + " Bytes Now."})
+            << change.name;
+        EXPECT_EQ(Read("x.bin"), "an older x.bin") << change.name;
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"x.bin"});
 }
 
 // --- Checksums -------------------------------------------------------------------------

@@ -100,7 +100,7 @@ int PutCrc(EncodeContext& ctx, uint8_t* out) {
 
 }  // namespace
 
-void FillBinHexHeader(BinHexHeader& header, const char* name, int32_t inputSize) {
+void FillBinHexHeader(BinHexHeader& header, const char* name, int64_t inputSize) {
     header = BinHexHeader{};
     std::strncpy(header.name, name, BINHEX_NAME_MAX);
     header.name[BINHEX_NAME_MAX] = '\0';

@@ -38,8 +38,9 @@ struct EncodeContext {
     OutputWriter* out = nullptr;
 };
 
-// "%lu_boundary_%lx" of a 32-bit size fits 28 characters.
-inline constexpr int BOUNDARY_SIZE = 29;
+// "%lu_boundary_%lx" fits 28 characters for sizes below 10^10; the field
+// holds it for any 64-bit size.
+inline constexpr int BOUNDARY_SIZE = 40;
 
 // What the encoder keeps between jobs.
 struct EncoderBatch {

@@ -147,7 +147,10 @@ void ForgetBatch() {
     batch.outputPath[0] = '\0';
 }
 
-enum class Stop { None, Cancel, ReadFailure, WriteFailure };
+enum class Stop { None, Cancel, ReadFailure, WriteFailure, InputChanged };
+
+// The most a BinHex header's 32-bit data length can say.
+constexpr int64_t BINHEX_LENGTH_MAX = 0xFFFFFFFF;
 
 struct Run {
     HWND owner = nullptr;
@@ -155,7 +158,7 @@ struct Run {
     int16_t output = -1;
     bool single = false;                 // one output, never split (and kept open over a batch)
     bool ask = false;                    // the save dialog and the overwrite question may come
-    int32_t size = 0;                    // of the input, as the platform tells it
+    int64_t size = 0;                    // of the input, as the platform tells it
     int32_t limit = 0;                   // the output size limit
     char heldName[PATH_TEXT_SIZE] = "";  // the input's name as it goes into the texts
     const PartPlan* plan = nullptr;
@@ -171,6 +174,9 @@ JobResult Abandon(Run& run, Stop stop) {
     JobState& job = TheJob();
     if (stop == Stop::ReadFailure) {
         ShowMessage(run.owner, MB_ICONHAND, "Read Failure on %s.", job.inputPath);
+    } else if (stop == Stop::InputChanged) {
+        // Where the input ends now.
+        ShowInputChanged(run.owner, job.inputPath, run.size, KVSEEK64(run.input, 0, FILE_END));
     } else if (stop == Stop::WriteFailure) {
         ShowMessage(run.owner, MB_ICONHAND, "Can't Write to %s.", job.outputPath);
     }
@@ -382,11 +388,12 @@ Stop WritePart(Run& run, int part) {
         WriteBinHexHeader(ctx, header);
     }
     Stop stop = EncodeBlocks(run, run.single ? NO_LIMIT : run.plan->blocks[part - 1]);
-    if (stop == Stop::None && part == parts && !run.single) {
-        // The parts were counted from the input's size: an input that has
-        // grown since cannot be split as announced.
-        if (Available(run.reader) != 0) {
-            stop = Stop::ReadFailure;
+    if (stop == Stop::None && (run.single || part == parts)) {
+        // The parts, the sizes in the texts and a BinHex header's length
+        // were taken from the input's size at the start: an input that has
+        // grown or shrunk since cannot be written as they say.
+        if (Available(run.reader) != 0 || run.progress.total != run.size) {
+            stop = Stop::InputChanged;
         }
     }
     if (stop != Stop::None) {
@@ -453,6 +460,16 @@ JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
         EndEncodeBatch();
     }
     SetUpContext(run, choice);
+    if (choice.method == CodeMethod::BinHex && run.size > BINHEX_LENGTH_MAX) {
+        // Its header holds the length in 32 bits: refused before anything
+        // is written.
+        ShowMessage(owner, MB_ICONHAND,
+                    "%s is Too Large for BinHex:\r\n%lld Bytes; BinHex Holds at Most %lld Bytes.",
+                    job.inputPath, static_cast<long long>(run.size),
+                    static_cast<long long>(BINHEX_LENGTH_MAX));
+        CloseAndClean(input, -1);
+        return JobResult::FailedShown;
+    }
     if (!PlanJob(run)) {
         CloseAndClean(input, -1);
         return JobResult::FailedShown;

@@ -11,8 +11,8 @@ EncoderBatch& TheEncoderBatch() {
     return batch;
 }
 
-void MakeBoundary(int32_t inputSize, char (&boundary)[BOUNDARY_SIZE]) {
-    const auto size = static_cast<uint32_t>(inputSize);
+void MakeBoundary(int64_t inputSize, char (&boundary)[BOUNDARY_SIZE]) {
+    const auto size = static_cast<uint64_t>(inputSize);
     std::snprintf(boundary, sizeof boundary, "%lu_boundary_%lx", static_cast<unsigned long>(size),
                   static_cast<unsigned long>(static_cast<uint32_t>(1u - size)));
 }

@@ -12,7 +12,7 @@ namespace encoder {
 
 // The boundary of a message whose first file has `inputSize` bytes:
 // "%lu_boundary_%lx" with the size and (1 - size) as an unsigned 32-bit value.
-void MakeBoundary(int32_t inputSize, char (&boundary)[BOUNDARY_SIZE]);
+void MakeBoundary(int64_t inputSize, char (&boundary)[BOUNDARY_SIZE]);
 
 // The lead-in of one file: for the first file of a batch the message headers
 // (and a new boundary, made from ctx.sums.inputSize and kept in TheEncoderBatch()),
@@ -38,7 +38,7 @@ struct BinHexHeader {
 // The header the encoder writes for an input: its name (cut to 63
 // characters), the type from the first four characters of the extension
 // ("Data" without one), the creator "TRSL", the data length.
-void FillBinHexHeader(BinHexHeader& header, const char* name, int32_t inputSize);
+void FillBinHexHeader(BinHexHeader& header, const char* name, int64_t inputSize);
 
 // Starts the stream: the header and its CRC through both stages, with the
 // stream state set up for a line that already holds the opening ":". Returns

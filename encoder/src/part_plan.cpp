@@ -22,7 +22,7 @@ struct Count {
 };
 
 // Splits the input as the job will when every header announces `total`.
-void Split(const EncodeContext& ctx, const char* heldName, int32_t inputSize, int32_t sizeLimit,
+void Split(const EncodeContext& ctx, const char* heldName, int64_t inputSize, int32_t sizeLimit,
            int32_t total, Count& count) {
     const char* name = BaseName(heldName);
     const int64_t size = inputSize > 0 ? inputSize : 0;
@@ -84,7 +84,7 @@ int32_t DataLineLength(int count, int eolLength) {
     return 1 + 4 * groups + (rest > 0 ? rest + 1 : 0) + eolLength;
 }
 
-void PlanParts(const EncodeContext& ctx, const char* heldName, int32_t inputSize, int32_t sizeLimit,
+void PlanParts(const EncodeContext& ctx, const char* heldName, int64_t inputSize, int32_t sizeLimit,
                PartPlan& plan) {
     // More parts announced never make a header shorter, so the counts rise
     // from 1 to the first total that counts itself.

@@ -39,7 +39,7 @@ int32_t DataLineLength(int count, int eolLength);
 // Plans the parts of an input of `inputSize` bytes under the limit
 // `sizeLimit`, for the format, method, line end and checksum choice of `ctx`
 // (whose sums and output it leaves alone). An empty input is one part.
-void PlanParts(const EncodeContext& ctx, const char* heldName, int32_t inputSize, int32_t sizeLimit,
+void PlanParts(const EncodeContext& ctx, const char* heldName, int64_t inputSize, int32_t sizeLimit,
                PartPlan& plan);
 
 }  // namespace encoder

@@ -14,6 +14,7 @@
 #include "kavril3.h"
 #include "platform/syscalls.h"
 #include "posting.h"
+#include "seam_recorder.h"
 #include "support.h"
 #include "templates.h"
 #include "testsupport/files.h"
@@ -276,35 +277,65 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple(codec::FORMAT_SIMTEL, CodeMethod::UU, 0),
                       std::make_tuple(codec::FORMAT_SIMTEL, CodeMethod::XX, 7)));
 
-// The parts are counted from the size the platform gives; an input that
-// holds more than that cannot be split as announced and is refused.
-TEST(EncoderInputSize, MoreBytesThanTheSizeSaidIsARefusal) {
-    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
-    Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500});
-    WriteFile("NAME.EXT", RandomBytes(20000, 5));
-    platform::SysCalls calls = platform::RealSysCalls();
-    calls.fstat = LyingFstat;
-    gReportedSize = 9000;
-    EXPECT_EQ(RunWithCalls("NAME.EXT", calls), -2);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+struct SizeCase {
+    const char* name;
+    JobSetup setup;
+    size_t bytes;          // in the file
+    int64_t reportedSize;  // what the platform says
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-// Fewer bytes than the size said: the parts announced are all written, the
-// data closed in the last one.
-TEST(EncoderInputSize, FewerBytesThanTheSizeSaidStillGivesEveryPart) {
+class InputSize : public ::testing::TestWithParam<SizeCase> {};
+
+// The parts, the sizes in the texts and a BinHex header's length come from
+// the size the platform gives at the start: an input that holds more or
+// fewer bytes (one that grew or shrank while it was read) ends the job with
+// a message, and nothing of it is left.
+TEST_P(InputSize, OtherThanTheSizeSaidEndsTheJobAndLeavesNothing) {
+    const SizeCase& c = GetParam();
     ScratchDirectory dir(ScratchDirectory::Enter::Yes);
-    const JobSetup setup{codec::FORMAT_SIMTEL, CodeMethod::UU, false, false, 4500};
-    Apply(setup);
-    const std::string input = RandomBytes(3000, 6);
-    WriteFile("NAME.EXT", input);
+    jobtest::SeamRecorder seam;
+    Apply(c.setup);
+    WriteFile("NAME.EXT", RandomBytes(c.bytes, 5));
     platform::SysCalls calls = platform::RealSysCalls();
     calls.fstat = LyingFstat;
-    gReportedSize = 20000;
-    ASSERT_EQ(RunWithCalls("NAME.EXT", calls), 0);
-    EXPECT_GE(TheJob().partCount, 4);
-    const PostingReport report = CheckPosting(setup, "NAME.EXT", input, true);
-    EXPECT_EQ(report.parts, TheJob().partCount);
+    gReportedSize = c.reportedSize;
+    EXPECT_EQ(RunWithCalls("NAME.EXT", calls), -2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+    EXPECT_TRUE(AllHandlesFree());
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.messages[0].text, "Input File NAME.EXT Changed While Being Read:\r\nSize " +
+                                         std::to_string(c.reportedSize) + " Bytes at the Start, " +
+                                         std::to_string(c.bytes) + " Bytes Now.");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EncoderInputSize, InputSize,
+    ::testing::Values(
+        SizeCase{
+            "SimTelMore", {codec::FORMAT_SIMTEL, CodeMethod::UU, true, false, 4500}, 20000, 9000},
+        SizeCase{
+            "SimTelFewer", {codec::FORMAT_SIMTEL, CodeMethod::UU, false, false, 4500}, 3000, 20000},
+        SizeCase{"SingleUuFewer",
+                 {codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, true, 4500},
+                 3000,
+                 3001},
+        SizeCase{"SingleUuMore",
+                 {codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, true, 4500},
+                 3001,
+                 3000},
+        SizeCase{"MimeFewer",
+                 {codec::FORMAT_SINGLE_FILE, CodeMethod::MIME, true, false, 4500},
+                 100,
+                 100000},
+        SizeCase{"BinHexMore",
+                 {codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, false, false, 4500},
+                 1000,
+                 10}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 // --- Names in the text ---------------------------------------------------------
 

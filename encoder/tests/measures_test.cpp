@@ -203,5 +203,54 @@ TEST_P(PlannerMeasures, AreTheLengthsOfTheTextsWrittenAroundEachNewPart) {
 
 INSTANTIATE_TEST_SUITE_P(EncodableStyles, PlannerMeasures, ::testing::ValuesIn(Cases()), CaseName);
 
+class PlannerSettings : public ::testing::TestWithParam<MeasureCase> {};
+
+// Any output limit a hand-edited TRESSIL.INI may hold, however large or
+// negative, and any input size up to far beyond 4 GiB: the planner counts in
+// checked 64-bit arithmetic (the sanitizer build catches an overflow), and
+// a plan it gives within the part table holds every block of the input
+// exactly once, none of its parts above the limit's share of lines.
+TEST_P(PlannerSettings, AnyLimitAndAnySizeArePlannedWithoutOverflow) {
+    const JobSetup written = AsWritten(GetParam().setup);
+    if (!codec::FormatRow(written.format).multiPart) {
+        return;
+    }
+    const int32_t limits[] = {INT32_MIN, -1, 0, 1, 4499, 4500, 1048577, INT32_MAX - 1, INT32_MAX};
+    const int64_t sizes[] = {
+        0, 1, 45, 100000, INT32_MAX, int64_t{5} << 30, int64_t{1} << 40, INT64_MAX / 64};
+    for (const int32_t limit : limits) {
+        for (const int64_t size : sizes) {
+            static encoder::PartPlan plan;
+            plan = encoder::PartPlan{};
+            encoder::EncodeContext ctx = MeasuringContext(written, 0);
+            ctx.sums.inputSize = size;
+            encoder::PlanParts(ctx, NAME, size, limit, plan);
+            ASSERT_GE(plan.parts, 1) << limit << " " << size;
+            if (plan.parts > MAX_PARTS) {
+                continue;
+            }
+            int64_t blocks = 0;
+            for (int k = 0; k < plan.parts; ++k) {
+                ASSERT_GE(plan.blocks[k], 0) << limit << " " << size;
+                blocks += plan.blocks[k];
+            }
+            EXPECT_EQ(blocks, (size + 44) / 45) << limit << " " << size;
+        }
+    }
+    // And the whole job with the limits at their ends.
+    for (const int32_t limit : {INT32_MIN, -1, INT32_MAX}) {
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+        JobSetup setup = GetParam().setup;
+        setup.limit = limit;
+        Apply(setup);
+        WriteFile(NAME, testsupport::RandomBytes(1000, 5));
+        const int result = RunEncode(NAME);
+        EXPECT_TRUE(result == 0 || result == -2) << limit;
+        EXPECT_EQ(result == 0, limit > 0) << limit;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodableStyles, PlannerSettings, ::testing::ValuesIn(Cases()), CaseName);
+
 }  // namespace
 }  // namespace encoder_test

@@ -4,12 +4,14 @@
 // around the point where one more part is needed, with long names, and at the
 // step from 99 to 100 parts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 
 #include "codec/file_formats.h"
 #include "jobcore/jobstate.h"
 #include "posting.h"
+#include "seam_recorder.h"
 #include "support.h"
 #include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
@@ -195,6 +197,26 @@ TEST(EncoderPartLimit, HugeInputsCountWithoutOverflow) {
     EXPECT_EQ(RunEncode("HUGE.BIN"), -2);
     EXPECT_GT(TheJob().partCount, 99);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"HUGE.BIN"});
+}
+
+// A BinHex header holds the data length in 32 bits: an input of 4 GiB or
+// more is refused with a message before anything is written (sparse files,
+// never read).
+TEST(EncoderBinHexLimit, FourGiBOrMoreIsRefusedBeforeAnythingIsWritten) {
+    for (const int64_t size : {int64_t{1} << 32, (int64_t{5} << 30) + 7}) {
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+        jobtest::SeamRecorder seam;
+        Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, true, false, 60000});
+        ASSERT_TRUE(WriteFile("HUGE.BIN", ""));
+        ASSERT_EQ(truncate("HUGE.BIN", static_cast<off_t>(size)), 0);
+        EXPECT_EQ(RunEncode("HUGE.BIN"), -2);
+        EXPECT_EQ(seam.MessageTexts(),
+                  std::vector<std::string>{"HUGE.BIN is Too Large for BinHex:\r\n" +
+                                           std::to_string(size) +
+                                           " Bytes; BinHex Holds at Most 4294967295 Bytes."});
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"HUGE.BIN"});
+        EXPECT_TRUE(seam.statuses.empty());
+    }
 }
 
 }  // namespace

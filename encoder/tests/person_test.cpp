@@ -3,6 +3,7 @@
 // reports, and Cancel pressed while a part is being written, found by the
 // message pump that the job runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -115,6 +116,45 @@ TEST(EncoderCancel, DuringASingleFileBatchRemovesTheWholeOutput) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ONE.BIN", "TWO.BIN"}));
     EXPECT_FALSE(encoder::TheEncoderBatch().outputOpen);
     QueueClear();
+}
+
+// An input cut short by another program while it is encoded (or grown): the
+// job ends with a message, and nothing of its output is left.
+TEST(EncoderInput, ThatChangesItsSizeWhileEncodedEndsTheJobAndLeavesNothing) {
+    const JobSetup setups[] = {{codec::FORMAT_SINGLE_FILE, CodeMethod::UU, true, true, 60000},
+                               {codec::FORMAT_SINGLE_FILE, CodeMethod::BinHex, true, false, 60000},
+                               {codec::FORMAT_SIMTEL, CodeMethod::XX, false, true, 100000}};
+    for (const JobSetup& setup : setups) {
+        for (bool grow : {false, true}) {
+            ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+            SeamRecorder seam;
+            Apply(setup);
+            const std::string input = RandomBytes(2000000, 7);
+            WriteFile("BIG.BIN", input);
+            bool changed = false;
+            seam.onProgress = [&](int percent) {
+                if (percent >= 30 && !changed) {
+                    changed = true;
+                    if (grow) {
+                        WriteFile("BIG.BIN", input + "more");
+                    } else {
+                        ASSERT_EQ(truncate("BIG.BIN", 100000), 0);
+                    }
+                }
+            };
+            EXPECT_EQ(RunEncode("BIG.BIN"), -2);
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(seam.MessageTexts(),
+                      std::vector<std::string>{
+                          "Input File BIG.BIN Changed While Being Read:\r\nSize 2000000 Bytes at "
+                          "the Start, " +
+                          std::string(grow ? "2000004" : "100000") + " Bytes Now."});
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"BIG.BIN"});
+            for (int h = 0; h < KV_MAX_HANDLES; ++h) {
+                EXPECT_EQ(KVTEST()[h].systemHandle, -1) << h;
+            }
+        }
+    }
 }
 
 // Past 21 MB of input a 32-bit "read total x 100" would wrap.

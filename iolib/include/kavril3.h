@@ -99,6 +99,12 @@ KAVRIL3_API int16_t KVFDTONORMFD(int16_t handle);
 KAVRIL3_API int32_t KVFLUSH(int16_t handle);
 KAVRIL3_API const KvSlot* KVTEST(void);
 
+/* Entry points of our own beyond the 26: KVTELL and KVSEEK with 64-bit
+ * positions and offsets, for files of 2 GiB and more (KVTELL and KVSEEK answer
+ * -1 for a place beyond the 32-bit range). */
+KAVRIL3_API int64_t KVTELL64(int16_t handle);
+KAVRIL3_API int64_t KVSEEK64(int16_t handle, int64_t offset, int16_t origin);
+
 #ifdef __cplusplus
 }
 #endif

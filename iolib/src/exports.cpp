@@ -120,6 +120,16 @@ int32_t KVSEEK(int16_t handle, int32_t offset, int16_t origin) {
     return slot != nullptr ? kavril3::Seek(*slot, offset, origin) : -1;
 }
 
+int64_t KVTELL64(int16_t handle) {
+    KvSlot* slot = OpenSlot(handle);
+    return slot != nullptr ? kavril3::Tell64(*slot) : -1;
+}
+
+int64_t KVSEEK64(int16_t handle, int64_t offset, int16_t origin) {
+    KvSlot* slot = OpenSlot(handle);
+    return slot != nullptr ? kavril3::Seek64(*slot, offset, origin) : -1;
+}
+
 int16_t KVLOPEN(const char* fileName, uint16_t style, int16_t mode) {
     return kavril3::Open(kavril3::OpenKind::kLowLevel, fileName, nullptr, style,
                          mode & kOpenModeBits, false);

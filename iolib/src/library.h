@@ -71,7 +71,10 @@ int32_t GetBlock(KvSlot& slot, unsigned char* buffer, int32_t count);
 int32_t FlushStep(KvSlot& slot);
 int32_t Put(KvSlot& slot, const unsigned char* data, int32_t count);
 
-// Positions (position.cpp).
+// Positions (position.cpp): 64-bit, and the 32-bit answers of KVTELL and
+// KVSEEK over them.
+int64_t Tell64(KvSlot& slot);
+int64_t Seek64(KvSlot& slot, int64_t offset, int origin);
 int32_t Tell(KvSlot& slot);
 int32_t Seek(KvSlot& slot, int32_t offset, int origin);
 

@@ -1,5 +1,6 @@
 // Positions: the logical position of a handle, corrected for the bytes that
-// wait in its buffer.
+// wait in its buffer. The work is done in 64 bits; KVTELL and KVSEEK answer
+// in 32 bits as their interface says, KVTELL64 and KVSEEK64 in 64.
 #include <cstdint>
 
 #include "library.h"
@@ -17,30 +18,50 @@ void FlushPendingWrite(KvSlot& slot) {
 
 }  // namespace
 
-int32_t Tell(KvSlot& slot) {
+int64_t Tell64(KvSlot& slot) {
     FlushPendingWrite(slot);
-    const LONG position = _llseek(slot.systemHandle, 0, FILE_CURRENT);
+    const int64_t position = _llseeki64(slot.systemHandle, 0, FILE_CURRENT);
     if (position < 0) {
         return -1;
     }
     return position - slot.byteCount;
 }
 
-int32_t Seek(KvSlot& slot, int32_t offset, int origin) {
+int64_t Seek64(KvSlot& slot, int64_t offset, int origin) {
     FlushPendingWrite(slot);
     // Relative to the logical position: the bytes read ahead are given back.
     int64_t wanted = offset;
     if (origin == FILE_CURRENT) {
         wanted -= slot.byteCount;
     }
-    const int32_t result = (wanted < INT32_MIN || wanted > INT32_MAX)
-                               ? -1
-                               : _llseek(slot.systemHandle, static_cast<LONG>(wanted), origin);
+    const int64_t result = _llseeki64(slot.systemHandle, wanted, origin);
     slot.byteCount = 0;
     slot.position = slot.buffer;
     slot.lastRead = kNoCharacter;
     slot.lastWritten = kNoCharacter;
     return result < 0 ? -1 : result;
+}
+
+int32_t Tell(KvSlot& slot) {
+    const int64_t position = Tell64(slot);
+    return position >= 0 && position <= INT32_MAX ? static_cast<int32_t>(position) : -1;
+}
+
+int32_t Seek(KvSlot& slot, int32_t offset, int origin) {
+    // A place beyond the 32-bit range is refused, and the handle stays
+    // where it was (its buffer given up, as after any seek). From the
+    // current position the place before is the one reached less the offset;
+    // from the end it is asked first.
+    const int64_t before = origin == FILE_END ? Tell64(slot) : -1;
+    const int64_t result = Seek64(slot, offset, origin);
+    if (result > INT32_MAX) {
+        const int64_t back = origin == FILE_CURRENT ? result - offset : before;
+        if (back >= 0) {
+            Seek64(slot, back, FILE_BEGIN);
+        }
+        return -1;
+    }
+    return static_cast<int32_t>(result);
 }
 
 }  // namespace kavril3

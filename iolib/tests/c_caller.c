@@ -48,6 +48,8 @@ int KavrilFromC(const char* directory, char* report, int size) {
     CHECK(KVGETCRLF(handle) == 0 && KVGETFTYPE(handle) == KV_FTYPE_TEXT);
     CHECK(KVGETS(handle, line, 256) == 6 && strcmp(line, "first\r") == 0);
     CHECK(KVSEEK(handle, -6, 1) == 0);
+    CHECK(KVTELL64(handle) == 0);
+    CHECK(KVSEEK64(handle, 0, 1) == 0);
     CHECK(KVGETS(handle, line, 256) == 6 && strcmp(line, "first\r") == 0);
     CHECK(KVGETS(handle, line, 256) == 7 && strcmp(line, "second\r") == 0);
     CHECK(KVGETB(handle, line, 100) == 7 && strcmp(line, "\nthird\r") == 0);

@@ -1,5 +1,5 @@
-// The built library lets out exactly its 26 entry points, and the export list
-// names them in ordinal order.
+// The built library lets out exactly its 26 entry points and the two of our
+// own with 64-bit positions, and the export list names them in ordinal order.
 #include <regex>
 #include <set>
 #include <sstream>
@@ -17,7 +17,7 @@ const std::vector<std::string> kOrdinalOrder = {
     "WEP",        "LIBMAIN",    "KVGETVERSION", "KVIOINIT", "KVIOEND", "KVOPEN",    "KVCLOSE",
     "KVISEOF",    "KVISERROR",  "KVGETS",       "KVGETB",   "KVPUTS",  "KVPUTB",    "KVTELL",
     "KVSEEK",     "KVLOPEN",    "KVFOPEN",      "KVGETBL",  "KVPUTBL", "KVSETCRLF", "KVGETCRLF",
-    "KVSETFTYPE", "KVGETFTYPE", "KVFDTONORMFD", "KVFLUSH",  "KVTEST"};
+    "KVSETFTYPE", "KVGETFTYPE", "KVFDTONORMFD", "KVFLUSH",  "KVTEST",  "KVTELL64",  "KVSEEK64"};
 
 TEST(Exports, TheDynamicSymbolTableHoldsExactlyTheEntryPoints) {
     const std::string library = std::string(TRESSIL_BIN_DIR) + "/libkavril3.so";
@@ -42,7 +42,7 @@ TEST(Exports, TheDynamicSymbolTableHoldsExactlyTheEntryPoints) {
 TEST(Exports, TheExportListIsInOrdinalOrder) {
     const std::string map =
         testsupport::ReadFile(std::string(TRESSIL_SOURCE_DIR) + "/iolib/kavril3.map");
-    const std::regex entry(R"(\b([A-Z]+);\s*/\*\s*(\d+)\s*\*/)");
+    const std::regex entry(R"(\b([A-Z][A-Z0-9]*);\s*/\*\s*(\d+)\s*\*/)");
     std::vector<std::string> listed;
     int ordinal = 0;
     for (auto it = std::sregex_iterator(map.begin(), map.end(), entry);

@@ -127,5 +127,59 @@ TEST_F(Positions, AFailedSeekDiscardsTheBuffer) {
     EXPECT_EQ(KVCLOSE(handle), 0);
 }
 
+// Beyond 2 GiB and 4 GiB: KVTELL64 and KVSEEK64 give and take the whole
+// position, from every origin, and a line read there is stepped back over as
+// anywhere else; KVTELL and KVSEEK, which answer in 32 bits, refuse such a
+// place and leave the handle where it was. A sparse file: nothing of it but
+// its last lines is on the disk.
+TEST_F(Positions, PlacesBeyondTwoAndFourGiBTakeTheSixtyFourBitEntryPoints) {
+    const int64_t far = (int64_t{5} << 30) + 123;  // 5 GiB and a little
+    const std::string tail = "line one\nline two\n";
+    {
+        const int16_t out = OpenWrite("sparse.txt", 0);
+        ASSERT_EQ(KVSEEK64(out, far, 0), far);
+        ASSERT_EQ(KVPUTS(out, tail.c_str()), static_cast<int16_t>(tail.size()));
+        EXPECT_EQ(KVTELL64(out), far + static_cast<int64_t>(tail.size()));
+        EXPECT_EQ(KVTELL(out), -1);
+        EXPECT_EQ(KVCLOSE(out), 0);
+    }
+    const int64_t size = far + static_cast<int64_t>(tail.size());
+    const int16_t handle = OpenRead("sparse.txt", 12);
+    char line[256];
+    for (const int64_t place : {int64_t{1} << 31, int64_t{1} << 32, far}) {
+        ASSERT_EQ(KVSEEK64(handle, place, 0), place);
+        EXPECT_EQ(KVTELL64(handle), place);
+    }
+    EXPECT_EQ(KVGETS(handle, line, 256), 9);
+    EXPECT_STREQ(line, "line one\n");
+    EXPECT_EQ(KVTELL64(handle), far + 9);
+    // The decoder's step back over the line just read, from the current
+    // position, far beyond what 32 bits hold.
+    EXPECT_EQ(KVSEEK64(handle, -9, 1), far);
+    EXPECT_EQ(KVGETS(handle, line, 256), 9);
+    EXPECT_STREQ(line, "line one\n");
+    EXPECT_EQ(KVSEEK64(handle, -9, 2), size - 9);
+    EXPECT_EQ(KVGETS(handle, line, 256), 9);
+    EXPECT_STREQ(line, "line two\n");
+    EXPECT_EQ(KVGETS(handle, line, 256), 0);
+    EXPECT_EQ(KVISEOF(handle), 1);
+    // The 32-bit entry points: a place they cannot say is refused, and the
+    // next read starts where the handle was.
+    ASSERT_EQ(KVSEEK64(handle, far, 0), far);
+    EXPECT_EQ(KVTELL(handle), -1);
+    EXPECT_EQ(KVSEEK(handle, 9, 1), -1);
+    EXPECT_EQ(KVSEEK(handle, -9, 2), -1);
+    EXPECT_EQ(KVTELL64(handle), far);
+    EXPECT_EQ(KVGETS(handle, line, 256), 9);
+    EXPECT_STREQ(line, "line one\n");
+    // From the start, 32 bits reach as far as they ever did.
+    EXPECT_EQ(KVSEEK(handle, 1000, 0), 1000);
+    EXPECT_EQ(KVTELL(handle), 1000);
+    EXPECT_EQ(KVSEEK64(handle, -1, 0), -1);
+    EXPECT_EQ(KVSEEK64(64, 0, 0), -1);
+    EXPECT_EQ(KVTELL64(-1), -1);
+    EXPECT_EQ(KVCLOSE(handle), 0);
+}
+
 }  // namespace
 }  // namespace kvtest

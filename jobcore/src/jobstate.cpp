@@ -128,15 +128,15 @@ void CloseAndClean(int in, int out) {
     }
 }
 
-LONG FileSizeOfHandle(int handle) {
+int64_t FileSizeOfHandle(int handle) {
     if (handle < 0 || handle >= KV_MAX_HANDLES) {
         return 1;
     }
-    LONG size = FileLengthOfHandle(KVFDTONORMFD(static_cast<int16_t>(handle)));
+    const int64_t size = FileLengthOfHandle(KVFDTONORMFD(static_cast<int16_t>(handle)));
     return size < 0 ? 1 : size;
 }
 
-LONG FileSizeOfName(const char* name) {
+int64_t FileSizeOfName(const char* name) {
     return FileLengthOfName(name);
 }
 

@@ -52,6 +52,13 @@ int ShowMessage(HWND owner, UINT style, const char* format, ...) {
     return TheJobSeam().showMessage(owner, style, text);
 }
 
+void ShowInputChanged(HWND owner, const char* name, int64_t before, int64_t after) {
+    ShowMessage(owner, MB_ICONHAND,
+                "Input File %s Changed While Being Read:\r\nSize %lld Bytes at the Start, %lld "
+                "Bytes Now.",
+                name, static_cast<long long>(before), static_cast<long long>(after));
+}
+
 const char* SetStatusText(codec::Operation operation, codec::CodeMethod method, const char* input,
                           const char* output, int part, int parts) {
     static BoundedText<STATUS_TEXT_LIMIT> line;

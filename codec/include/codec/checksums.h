@@ -66,14 +66,15 @@ struct EncodeSums {
     // end of every line whatever the real line end is; reset at every part
     // header.
     uint16_t sectionSum = 0;
-    // The number of characters that sectionSum covers.
-    int32_t sectionSize = 0;
+    // The number of characters that sectionSum covers (64-bit: a section is
+    // as large as the output limit, whatever the settings make that).
+    int64_t sectionSize = 0;
     // sum -r over every byte of the input file, in file order; reset at the
     // start of the job.
     uint16_t entireSum = 0;
     // The size of the input file as the platform reported it at the start of
-    // the job (not a count of the bytes read).
-    int32_t inputSize = 0;
+    // the job (not a count of the bytes read); 64-bit.
+    int64_t inputSize = 0;
     // The CRC register of the BinHex stream.
     uint16_t binhexCrc = 0;
 };

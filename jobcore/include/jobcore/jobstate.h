@@ -75,8 +75,8 @@ struct PartRecord {
     std::int16_t part = 0;          // part number, 0 when unused
     std::uint16_t expectedSum = 0;  // from the checksum line (or BinHex header CRC); 0 none
     std::uint16_t actualSum = 0;
-    std::int32_t expectedSize = 0;  // 0 none
-    std::int32_t actualSize = 0;
+    std::int64_t expectedSize = 0;  // 0 none
+    std::int64_t actualSize = 0;
     char path[PATH_TEXT_SIZE] = "";  // the part's file; "" when none
 };
 
@@ -108,11 +108,12 @@ void RemovePartFiles();
 // open.
 void CloseAndClean(int in, int out);
 
-// The size of the file behind an open KAVRIL3 handle; 1 when it cannot be
-// told, so that a percentage computed from it never divides by zero.
-LONG FileSizeOfHandle(int handle);
-// The size of the named file; -1 when it cannot be found.
-LONG FileSizeOfName(const char* name);
+// The size of the file behind an open KAVRIL3 handle, in 64 bits; 1 when it
+// cannot be told, so that a percentage computed from it never divides by
+// zero.
+int64_t FileSizeOfHandle(int handle);
+// The size of the named file, in 64 bits; -1 when it cannot be found.
+int64_t FileSizeOfName(const char* name);
 
 // A new, empty file with a unique name in the current directory, created
 // exclusively, so no other file or process can have the name. `path`

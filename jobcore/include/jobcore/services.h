@@ -3,6 +3,8 @@
 // (jobcore/seam.h), so they work with a window, in the console and in tests.
 #pragma once
 
+#include <cstdint>
+
 #include "codec/methods.h"
 #include "jobcore/text.h"
 #include "platform/message_box_styles.h"
@@ -30,6 +32,10 @@ int ShowMessage(HWND owner, UINT style, const char* format, ...)
 // TheJob().fileFormat.
 const char* SetStatusText(codec::Operation operation, codec::CodeMethod method, const char* input,
                           const char* output, int part, int parts);
+
+// Tells that the input `name` changed its size while its job read it (from
+// `before` bytes at the start to `after`); the job then ends.
+void ShowInputChanged(HWND owner, const char* name, int64_t before, int64_t after);
 
 // Shows the percentage; answers 1 when it was shown, 0 when it was not (no
 // main window, or a minimised one).

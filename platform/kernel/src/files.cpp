@@ -311,6 +311,30 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
     return static_cast<LONG>(after);
 }
 
+int64_t _llseeki64(HFILE file, int64_t offset, int origin) {
+    int whence;
+    switch (origin) {
+        case FILE_BEGIN:
+            whence = SEEK_SET;
+            break;
+        case FILE_CURRENT:
+            whence = SEEK_CUR;
+            break;
+        case FILE_END:
+            whence = SEEK_END;
+            break;
+        default:
+            errno = EINVAL;
+            return -1;
+    }
+    if (file < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const off_t after = Sys().lseek(file, static_cast<off_t>(offset), whence);
+    return after < 0 ? -1 : static_cast<int64_t>(after);
+}
+
 HFILE _lclose(HFILE file) {
     if (file < 0) {
         errno = EBADF;

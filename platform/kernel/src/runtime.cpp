@@ -58,14 +58,8 @@ std::string JoinDirectory(const std::string& directory, const std::string& name)
     return directory + '/' + name;
 }
 
-LONG ClampSize(off_t size) {
-    if (size < 0) {
-        return -1;
-    }
-    if (size > std::numeric_limits<LONG>::max()) {
-        return std::numeric_limits<LONG>::max();
-    }
-    return static_cast<LONG>(size);
+int64_t SizeOf(off_t size) {
+    return size < 0 ? -1 : static_cast<int64_t>(size);
 }
 
 }  // namespace
@@ -110,20 +104,20 @@ extern "C" int CreateUniqueFile(LPCSTR directory, LPCSTR prefix, LPSTR path, int
     return 0;
 }
 
-extern "C" LONG FileLengthOfHandle(HFILE handle) {
+extern "C" int64_t FileLengthOfHandle(HFILE handle) {
     struct stat status {};
     if (handle < 0 || platform::Sys().fstat(handle, &status) != 0) {
         return -1;
     }
-    return platform::ClampSize(status.st_size);
+    return platform::SizeOf(status.st_size);
 }
 
-extern "C" LONG FileLengthOfName(LPCSTR path) {
+extern "C" int64_t FileLengthOfName(LPCSTR path) {
     struct stat status {};
     if (path == nullptr || platform::Sys().stat(path, &status) != 0) {
         return -1;
     }
-    return platform::ClampSize(status.st_size);
+    return platform::SizeOf(status.st_size);
 }
 
 extern "C" int GetCurrentDir(LPSTR buffer, int size) {

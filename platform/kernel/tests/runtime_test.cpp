@@ -1,5 +1,7 @@
 #include "platform/runtime.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -147,6 +149,29 @@ TEST_F(RuntimeDirectory, FileLengths) {
     EXPECT_EQ(FileLengthOfHandle(-1), -1);
     EXPECT_EQ(FileLengthOfName((dir_ + "/none").c_str()), -1);
     EXPECT_EQ(FileLengthOfName(nullptr), -1);
+}
+
+// Sizes of 2 GiB, 4 GiB and beyond are told as they are (sparse files), and
+// _llseeki64 reaches every place of them.
+TEST_F(RuntimeDirectory, FileLengthsAndSeeksBeyondThirtyTwoBits) {
+    const std::string file = dir_ + "/sparse";
+    for (const int64_t size : {int64_t{1} << 31, (int64_t{1} << 32) + 1, (int64_t{5} << 30) + 3}) {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        EXPECT_EQ(FileLengthOfName(file.c_str()), size);
+        EXPECT_EQ(FileLengthOfHandle(fd), size);
+        EXPECT_EQ(_llseeki64(fd, 0, FILE_END), size);
+        EXPECT_EQ(_llseeki64(fd, -1, FILE_CURRENT), size - 1);
+        EXPECT_EQ(_llseeki64(fd, size - 7, FILE_BEGIN), size - 7);
+        // The 32-bit seek refuses what it cannot say and stays where it was.
+        EXPECT_EQ(_llseek(fd, 10, FILE_CURRENT), HFILE_ERROR);
+        EXPECT_EQ(_llseeki64(fd, 0, FILE_CURRENT), size - 7);
+        EXPECT_EQ(_llseeki64(fd, -1, FILE_BEGIN), -1);
+        EXPECT_EQ(_llseeki64(fd, 0, 3), -1);
+        close(fd);
+    }
+    EXPECT_EQ(_llseeki64(-1, 0, FILE_BEGIN), -1);
 }
 
 TEST(Runtime, CurrentDirectory) {

@@ -99,6 +99,10 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count);
  * returns the new position or HFILE_ERROR. */
 LONG _llseek(HFILE file, LONG offset, int origin);
 
+/* _llseek in 64 bits, for files of 2 GiB and more: the offset and the new
+ * position are 64-bit; returns the new position or -1. */
+int64_t _llseeki64(HFILE file, int64_t offset, int origin);
+
 /* Closes the file; returns 0 or HFILE_ERROR. */
 HFILE _lclose(HFILE file);
 

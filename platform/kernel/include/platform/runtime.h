@@ -23,11 +23,11 @@ extern "C" {
 int CreateUniqueFile(LPCSTR directory, LPCSTR prefix, LPSTR path, int size);
 
 /* The size in bytes of the open file behind a system handle, or -1. Sizes
- * beyond the 32-bit range answer 0x7FFFFFFF. */
-LONG FileLengthOfHandle(HFILE handle);
+ * are 64-bit: a file of 4 GiB or more answers its real size. */
+int64_t FileLengthOfHandle(HFILE handle);
 
 /* The size in bytes of the named file, or -1 when it cannot be found. */
-LONG FileLengthOfName(LPCSTR path);
+int64_t FileLengthOfName(LPCSTR path);
 
 /* The current directory into `buffer` (`size` bytes with the NUL); returns its
  * length, or -1 with an empty buffer when it cannot be had or does not fit. */
