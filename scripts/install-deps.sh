@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev
   binutils valgrind
-  sharutils uudeview mpack macutils mscompress coreutils
+  sharutils uudeview mpack macutils mscompress coreutils mandoc
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
 )
 

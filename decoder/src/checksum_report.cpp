@@ -1,5 +1,6 @@
 // The checksum report: the differences between the sizes and sums a decode
 // job expected and those it computed.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -26,6 +27,20 @@ void AddLine(std::vector<std::string>* lines, const char* format, ...) {
 }
 
 }  // namespace
+
+int16_t CountChecksumsCompared() {
+    const DecodeContext& c = TheDecodeContext();
+    int16_t count = 0;
+    count += c.fileSizeExpected > 0 ? 1 : 0;
+    count += c.fileSumExpected != 0 ? 1 : 0;
+    const int parts = std::min<int>(TheJob().partCount, MAX_PARTS);
+    for (int k = 1; k <= parts; ++k) {
+        const PartRecord& record = PartAt(k);
+        count += record.expectedSize > 0 ? 1 : 0;
+        count += record.expectedSum != 0 ? 1 : 0;
+    }
+    return count;
+}
 
 int16_t ListChecksumErrors(std::vector<std::string>* lines) {
     const DecodeContext& c = TheDecodeContext();

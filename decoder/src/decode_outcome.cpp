@@ -161,6 +161,7 @@ bool DecodeRun::DecideOutcome() {
             break;
     }
 
+    NoteDecodeFailure(reason, c_.state == LOOKFORHEADERTYPE);
     if (interactive_) {
         if (!c_.tryAll) {
             if (mayEncode) {

@@ -13,6 +13,7 @@
 #include "decode_context.h"
 #include "decoder/decoder.h"
 #include "input_lines.h"
+#include "jobcore/job_notes.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/questions.h"
 #include "jobcore/services.h"

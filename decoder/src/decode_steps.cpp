@@ -273,20 +273,19 @@ void DecodeRun::PrepareHeader() {
     if (job.codeMethod == CodeMethod::BinHex && !PrepareBinHexHeader()) {
         return;
     }
+    // The -O name is the person's own: taken as given, never cut or changed.
+    const bool given = job.outputOverride[0] != '\0';
     if (c_.nameFromHeader) {
         c_.nameFromHeader = false;
-        if (job.outputOverride[0] != '\0') {
-            SetName(name_, job.outputOverride);
-        }
         SanitizeFileName(name_);
-        SetText(job.outputPath, name_);
+        SetText(job.outputPath, given ? job.outputOverride : name_);
     }
     PartRecord& current = CurrentPart();
     const bool single = IsSingleFile();
     if (single) {
         // MakeOutFile never replaces a file that is open here: a name that
         // is the input's own gets a numbered name beside it.
-        SetText(current.path, name_);
+        SetText(current.path, given ? job.outputOverride : name_);
         KeepApartFromEarlierOutputs(current.path);
     } else {
         // A part met again after a new posting was found in its place: the
@@ -525,6 +524,12 @@ void DecodeRun::DecodeDataLine() {
                 SetText(job.resultNote, "\r\n\r\nPossibly not all data included in decoding.");
                 n = 0;
                 break;
+        }
+        if (c_.lineChoice != CHOICE_ABORT) {
+            NoteInvalidLine(c_.lineNumber, c_.lineChoice == CHOICE_DECODE_ALL
+                                               ? LineFate::DecodedWithRest
+                                           : c_.lineChoice == CHOICE_DECODE ? LineFate::Decoded
+                                                                            : LineFate::Skipped);
         }
     }
     if (binhex) {

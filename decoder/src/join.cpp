@@ -140,6 +140,49 @@ JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
     return JobResult::Done;
 }
 
+JobResult JoinInputFiles(HWND owner, const std::vector<std::string>& names) {
+    JobState& job = TheJob();
+    job.cancelRequested = false;
+    ShowCancelButton();
+    if (names.empty()) {
+        return JobResult::Done;
+    }
+    BeginWaitCursor();
+    ReportProgress(0);
+    const int out = MakeOutFile(owner, job.outputPath, codec::Operation::Decode, false);
+    if (out < 0) {
+        EndWaitCursor();
+        return out == OUTFILE_CANCELLED ? JobResult::Declined : JobResult::FailedShown;
+    }
+    const auto handle = static_cast<int16_t>(out);
+    const int total = static_cast<int>(names.size());
+    for (int k = 1; k <= total; ++k) {
+        const char* path = names[static_cast<size_t>(k - 1)].c_str();
+        SetStatusText(codec::Operation::Decode, codec::CodeMethod::Auto, path, job.outputPath, k,
+                      total);
+        ReportProgress(static_cast<int>(static_cast<int64_t>(k) * 100 / total));
+        if (AppendFile(owner, path, handle) != 0) {
+            if (!job.cancelRequested) {
+                ShowMessage(owner, ERROR_BOX, "Join Error for Part %d.", k);
+            }
+            KVCLOSE(handle);
+            RemoveFile(job.outputPath);
+            EndWaitCursor();
+            return job.cancelRequested ? JobResult::Cancelled : JobResult::FailedShown;
+        }
+        KVPUTS(handle, EndOfLine());
+    }
+    const int32_t flushed = KVFLUSH(handle);
+    KVCLOSE(handle);
+    EndWaitCursor();
+    if (flushed < 0) {
+        ShowMessage(owner, ERROR_BOX, "Can't Write to %s.", job.outputPath);
+        RemoveFile(job.outputPath);
+        return JobResult::FailedShown;
+    }
+    return JobResult::Done;
+}
+
 int AppendFile(HWND owner, const char* path, int16_t out) {
     const int16_t in = KVLOPEN(path, OF_READ, 0);
     if (in < 0) {

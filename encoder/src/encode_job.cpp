@@ -299,7 +299,10 @@ void SetUpContext(Run& run, const Choice& choice) {
     ctx.sums.entireSum = 0;
     ctx.sums.inputSize = run.size;
     run.limit = settings.encodeoutputsize;
-    TextName(TheJob().inputPath, run.heldName, sizeof run.heldName);
+    // The name given with --name stands in the texts in place of the input's.
+    const JobState& job = TheJob();
+    TextName(job.nameOverride[0] != '\0' ? job.nameOverride : job.inputPath, run.heldName,
+             sizeof run.heldName);
 }
 
 // Counts the parts. False, with the message shown, when the input needs more

@@ -1,13 +1,17 @@
 // The job state, the file queue, the part table and the file operations.
 #include "jobcore/jobstate.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "jobcore/job_files.h"
 #include "jobcore/outputs.h"
 #include "kavril3.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -50,20 +54,14 @@ FileQueue& TheFileQueue() {
     return theQueue;
 }
 
-bool QueueAppend(const char* name) {
-    if (theQueue.count < 0 || theQueue.count >= FILE_QUEUE_SLOTS) {
-        return false;
-    }
-    theQueue.slots[static_cast<size_t>(theQueue.count)] = name ? name : "";
+void QueueAppend(const char* name) {
+    theQueue.slots.resize(static_cast<size_t>(theQueue.count));
+    theQueue.slots.emplace_back(name ? name : "");
     ++theQueue.count;
-    return true;
 }
 
 void QueueClear() {
-    for (std::string& slot : theQueue.slots) {
-        slot.clear();
-        slot.shrink_to_fit();
-    }
+    std::vector<std::string>().swap(theQueue.slots);
     theQueue.count = 0;
     theQueue.current = 0;
 }
@@ -160,6 +158,25 @@ const char* BaseName(const char* path) {
         }
     }
     return base;
+}
+
+std::string OutputDirectoryFor(const char* input) {
+    if (!theJob.outputDirectory.empty()) {
+        return theJob.outputDirectory;
+    }
+    if (input == nullptr || std::strcmp(input, STANDARD_STREAM_NAME) == 0) {
+        return {};
+    }
+    struct stat status {};
+    if (platform::Sys().stat(input, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    const char* slash = std::strrchr(input, '/');
+    if (slash == nullptr) {
+        return {};
+    }
+    return slash == input ? std::string("/")
+                          : std::string(input, static_cast<size_t>(slash - input));
 }
 
 bool FileExists(const char* name) {

@@ -1,12 +1,15 @@
 // MakeOutFile: naming, confirming and creating every output file.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "jobcore/job_files.h"
+#include "jobcore/job_notes.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/seam.h"
 #include "jobcore/services.h"
@@ -15,6 +18,7 @@
 #include "out_file_making.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -118,7 +122,47 @@ bool NumberOutputName(char (&name)[PATH_TEXT_SIZE]) {
     return false;
 }
 
+namespace {
+
+// The output that the -O name "-" sends to standard output: made as any
+// other, under a name of a scratch folder, whose bytes reach standard output
+// once the job is complete.
+int MakeStandardOutputFile(HWND owner, char (&name)[PATH_TEXT_SIZE]) {
+    const bool second = StandardOutputUsed();
+    const int handle = OpenStandardOutputFile(name);
+    if (handle < 0) {
+        if (second) {
+            errno = 0;
+            ShowMessage(owner, MB_ICONHAND, "Only one output can go to standard output.");
+        } else {
+            ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", "standard output");
+        }
+        return OUTFILE_FAILED;
+    }
+    NoteOutputMade(name, true);
+    return handle;
+}
+
+// In place of an output the person chose not to replace, one in a scratch
+// folder that is thrown away after the job, so that the job goes on with the
+// rest of its input; `name` receives its name.
+int MakeThrowAwayFile(HWND owner, char (&name)[PATH_TEXT_SIZE]) {
+    const int handle = OpenThrowAwayFile(name);
+    if (handle < 0) {
+        ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", "a scratch file");
+        return OUTFILE_FAILED;
+    }
+    return handle;
+}
+
+}  // namespace
+
 int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation operation, bool ask) {
+    // Only the person's own -O name "-" stands for standard output; a name
+    // taken from an input never does.
+    if (IsStandardStreamName(name) && IsStandardStreamName(TheJob().outputOverride)) {
+        return MakeStandardOutputFile(owner, name);
+    }
     const Settings& settings = TheSettings();
     // The person's own name for the output: the -O name, or one chosen in
     // the save dialog. A name taken from an input is never that.
@@ -134,6 +178,7 @@ int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation opera
     // proposes NAME.uue again; a posting may name the file it came in): it
     // takes a numbered name beside it instead.
     if (IsOpenFile(name) && !NumberOutputName(name)) {
+        errno = 0;
         ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
         return OUTFILE_FAILED;
     }
@@ -141,13 +186,24 @@ int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation opera
         case Kind::Absent:
             break;
         case Kind::File:
-            if (ask && settings.overwriteexisting == 0 &&
-                ShowMessage(owner, MB_YESNOCANCEL | MB_ICONQUESTION, "Overwrite Existing %s",
-                            name) != IDYES) {
-                return OUTFILE_CANCELLED;
+            if (ask && settings.overwriteexisting == 0) {
+                const int answer = ShowMessage(owner, MB_YESNOCANCEL | MB_ICONQUESTION,
+                                               "Overwrite Existing %s", name);
+                if (answer != IDYES) {
+                    JobNotes& notes = TheJobNotes();
+                    notes.declined.emplace_back(name);
+                    // No leaves this output alone; Cancel stops the whole set.
+                    if (answer == IDCANCEL) {
+                        notes.setCancelled = true;
+                    } else if (notes.goOnWhenDeclined) {
+                        return MakeThrowAwayFile(owner, name);
+                    }
+                    return OUTFILE_CANCELLED;
+                }
             }
             break;
         case Kind::Folder:
+            errno = EISDIR;
             ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
             return OUTFILE_FAILED;
         case Kind::Stream:
@@ -159,14 +215,17 @@ int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation opera
                     ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
                     return OUTFILE_FAILED;
                 }
+                NoteOutputMade(name, false);
                 return handle;
             }
             [[fallthrough]];
         case Kind::Socket:
+            errno = 0;
             ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.\r\n%s", name, NOT_A_FILE_TEXT);
             return OUTFILE_FAILED;
     }
     if (InDeviceFolder(name)) {
+        errno = 0;
         ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.\r\n%s", name, DEVICE_FOLDER_TEXT);
         return OUTFILE_FAILED;
     }
@@ -175,5 +234,6 @@ int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation opera
         ShowMessage(owner, MB_ICONHAND, "Can't Write to %s.", name);
         return OUTFILE_FAILED;
     }
+    NoteOutputMade(name, false);
     return handle;
 }

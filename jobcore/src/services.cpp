@@ -2,6 +2,7 @@
 // button and the decoder's questions: composed here, shown by the job seam.
 #include "jobcore/services.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -37,10 +38,14 @@ class BoundedText {
 
 HCURSOR keptCursor = nullptr;
 bool cursorKept = false;
+int messageError = 0;
 
 }  // namespace
 
 int ShowMessage(HWND owner, UINT style, const char* format, ...) {
+    // A message about a failed call follows the call at once: its cause is
+    // still in errno.
+    messageError = errno;
     char text[MESSAGE_TEXT_LIMIT + 1];
     va_list args;
     va_start(args, format);
@@ -49,7 +54,13 @@ int ShowMessage(HWND owner, UINT style, const char* format, ...) {
     if (wanted < 0) {
         text[0] = '\0';
     }
-    return TheJobSeam().showMessage(owner, style, text);
+    const int answer = TheJobSeam().showMessage(owner, style, text);
+    errno = messageError;
+    return answer;
+}
+
+int MessageError() {
+    return messageError;
 }
 
 void ShowInputChanged(HWND owner, const char* name, int64_t before, int64_t after) {

@@ -63,19 +63,28 @@ TEST(TextFields, CopiesNeverPassTheField) {
     EXPECT_STREQ(g.field, "cdef");
 }
 
-TEST(FileQueue, HoldsOneHundredTwentyEightNames) {
+TEST(FileQueue, HoldsAnyNumberOfNames) {
+    // A set from the command line may be larger than the 128 slots the queue
+    // once had: none of it is left out.
     QueueClear();
-    for (int i = 0; i < FILE_QUEUE_SLOTS; ++i) {
-        ASSERT_TRUE(QueueAppend(("file" + std::to_string(i)).c_str()));
+    constexpr int NAMES = 1000;
+    for (int i = 0; i < NAMES; ++i) {
+        QueueAppend(("file" + std::to_string(i)).c_str());
     }
-    EXPECT_FALSE(QueueAppend("one too many"));
-    EXPECT_EQ(TheFileQueue().count, FILE_QUEUE_SLOTS);
+    EXPECT_EQ(TheFileQueue().count, NAMES);
+    ASSERT_EQ(TheFileQueue().slots.size(), static_cast<size_t>(NAMES));
     EXPECT_EQ(TheFileQueue().slots[127], "file127");
+    EXPECT_EQ(TheFileQueue().slots[128], "file128");
+    EXPECT_EQ(TheFileQueue().slots[NAMES - 1], "file999");
     TheFileQueue().current = 5;
     QueueClear();
     EXPECT_EQ(TheFileQueue().count, 0);
     EXPECT_EQ(TheFileQueue().current, 0);
-    EXPECT_TRUE(TheFileQueue().slots[0].empty());
+    EXPECT_TRUE(TheFileQueue().slots.empty());
+    QueueAppend("again");
+    EXPECT_EQ(TheFileQueue().count, 1);
+    EXPECT_EQ(TheFileQueue().slots[0], "again");
+    QueueClear();
 }
 
 void FillRecord(int k) {

@@ -39,12 +39,18 @@ void GreyJobCommands(HWND main, bool grey) {
     DrawMenuBar(main);
 }
 
-// There are no drives here: only the directory part of the input's name is
-// made current, and the name keeps only its last part.
+// There are no drives here: the directory where the job's outputs go is made
+// current (the input's own, unless the set's options or the input's kind say
+// otherwise: jobcore/jobstate.h), and the input's name keeps only its last
+// part.
 void EnterInputDirectory() {
     JobState& job = TheJob();
+    if (job.inputPath[0] == '\0') {
+        return;  // the join of a set reads its names from here
+    }
+    const std::string directory = OutputDirectoryFor(job.inputPath);
     const char* slash = std::strrchr(job.inputPath, '/');
-    if (slash == nullptr) {
+    if (directory.empty() && slash == nullptr) {
         return;
     }
     std::string current = CurrentDirectory();
@@ -54,9 +60,12 @@ void EnterInputDirectory() {
         return;
     }
     rememberedDirectory = current;
-    std::string directory(job.inputPath, static_cast<size_t>(slash - job.inputPath));
-    ChangeDirectory(directory.empty() ? "/" : directory.c_str());
-    SetText(job.inputPath, slash + 1);
+    if (!directory.empty()) {
+        ChangeDirectory(directory.c_str());
+    }
+    if (slash != nullptr) {
+        SetText(job.inputPath, slash + 1);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "codec/file_formats.h"
+#include "console/set_rules.h"
 #include "engines.h"
+#include "jobcore/job_files.h"
+#include "jobcore/job_notes.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/program.h"
 #include "jobcore/services.h"
@@ -24,11 +27,6 @@ namespace {
 
 using codec::CodeMethod;
 using codec::Operation;
-
-// Open modes of KAVRIL3: bytes as they are for encoding; for decoding, text
-// lines that end in CR, LF or CR LF.
-constexpr int16_t ENCODE_OPEN_MODE = 0;
-constexpr int16_t DECODE_OPEN_MODE = KV_FTYPE_TEXT | KV_CR_ENDS_LINE;  // 12
 
 constexpr UINT ERROR_BOX = MB_OK | MB_ICONSTOP;
 constexpr UINT WARNING_BOX = MB_OK | MB_ICONEXCLAMATION;
@@ -89,8 +87,7 @@ void StartFromMenu(HWND main, Operation operation) {
 // ends the program.
 void OpenAndRun(HWND main, Operation operation) {
     JobState& job = TheJob();
-    const int16_t mode = operation == Operation::Encode ? ENCODE_OPEN_MODE : DECODE_OPEN_MODE;
-    int16_t handle = KVLOPEN(job.inputPath, OF_SHARE_DENY_WRITE, mode);
+    const int handle = OpenJobInput(job.inputPath, operation);
     if (handle < 0) {
         const std::string reason = ReadProblem(job.inputPath);
         ShowMessage(main, ERROR_BOX, "Can't read %s%s%s%s", InputName(),
@@ -99,6 +96,10 @@ void OpenAndRun(HWND main, Operation operation) {
         NoteSetOutcome(EXIT_JOB_FAILED);
         PostMessage(main, WM_COMMAND, IDM_EXIT, 0);
         return;
+    }
+    if (IsStandardStreamName(job.inputPath)) {
+        // Standard input is known by a name of its own.
+        SetText(job.inputPath, "stdin");
     }
     RunJob(main, operation, handle, job.askUser);
 }
@@ -124,53 +125,20 @@ void AbandonSet(HWND main) {
 // of its files to be decoded.
 bool SetIsJoined() {
     const FileQueue& queue = TheFileQueue();
-    if (TheSettings().decodejoin != 1 || queue.count <= 1) {
-        return false;
-    }
-    for (int i = 0; i < queue.count; ++i) {
-        if (MethodFromName(queue.slots[i].c_str()) != WM_DECODEFILE) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The part table holds MAX_PARTS records: a larger set is cut to that many
-// files, and the rest are told and left out.
-void LimitJoinedSet(HWND main) {
-    FileQueue& queue = TheFileQueue();
-    if (queue.count <= MAX_PARTS) {
-        return;
-    }
-    const int excess = queue.count - MAX_PARTS;
-    ShowMessage(main, WARNING_BOX,
-                "At most %d files can be joined into one input.\r\n"
-                "%d files from %s on are left out.",
-                MAX_PARTS, excess, BaseName(queue.slots[MAX_PARTS].c_str()));
-    for (int i = MAX_PARTS; i < queue.count; ++i) {
-        queue.slots[i].clear();
-    }
-    queue.count = MAX_PARTS;
-    if (!TheJob().listMode) {
-        NoteSetOutcome(EXIT_JOB_FAILED);
-    }
+    return console::SetIsJoined(std::vector<std::string>(
+        queue.slots.begin(), queue.slots.begin() + static_cast<long>(queue.count)));
 }
 
 void JoinSet(HWND main) {
-    LimitJoinedSet(main);
     FileQueue& queue = TheFileQueue();
     JobState& job = TheJob();
     const int files = queue.count;
+    const std::vector<std::string> names(queue.slots.begin(),
+                                         queue.slots.begin() + static_cast<long>(files));
     ClearPartTable();
-    for (int k = 1; k <= files; ++k) {
-        PartRecord& record = PartAt(k);
-        record.part = static_cast<int16_t>(k);
-        SetText(record.path, queue.slots[k - 1].c_str());
-    }
     char temporary[PATH_TEXT_SIZE];
     if (MakeTempPath(temporary) < 0) {
         ShowMessage(main, ERROR_BOX, "Can't Create Temporary File for Joining Input Files.");
-        ClearPartTable();
         AbandonSet(main);
         return;
     }
@@ -179,18 +147,18 @@ void JoinSet(HWND main) {
     // the set names it after its first file.
     NameJoinedSet(queue.slots[0].c_str(), files);
     for (int i = 0; i < files; ++i) {
-        queue.slots[i].clear();
+        queue.slots[static_cast<size_t>(i)].clear();
     }
-    queue.slots[files] = temporary;
+    QueueAppend(temporary);
     queue.current = files;
-    queue.count = files + 1;
 
     SetBusy(main, true);
     job.fileFormat = codec::FORMAT_DECODE_MULTIPLE;
-    const JobResult result = RunInputJoin(main, static_cast<int16_t>(files));
+    const JobResult result = RunInputJoin(main, names);
     SetText(job.inputPath, temporary);
     if (result == JobResult::Done) {
-        PostMessage(main, WM_DECODEFILE, 0, reinterpret_cast<LPARAM>(queue.slots[files].c_str()));
+        PostMessage(main, WM_DECODEFILE, 0,
+                    reinterpret_cast<LPARAM>(queue.slots[static_cast<size_t>(files)].c_str()));
         job.deleteInputAfterJob = true;
     } else {
         AfterJob(main, result, Operation::Decode);
@@ -203,51 +171,12 @@ void JoinSet(HWND main) {
 }  // namespace
 
 UINT MethodFromName(const char* name) {
-    JobState& job = TheJob();
-    if (job.forceEncode) {
-        return WM_ENCODEFILE;
-    }
-    const int16_t setting = TheSettings().decodemethod;
-    switch (setting) {
-        case METHOD_BY_NAME: {
-            const char* own = name;
-            for (const char* p = name; *p != '\0'; ++p) {
-                if (*p == '\\' || *p == '/' || *p == ':') {
-                    own = p + 1;
-                }
-            }
-            const char* dot = std::strchr(own, '.');
-            if (dot == nullptr) {
-                return WM_ENCODEFILE;
-            }
-            CodeMethod method = codec::MethodForExtension(dot);
-            if (method == CodeMethod::Auto) {
-                return WM_ENCODEFILE;
-            }
-            job.codeMethod = method;
-            return WM_DECODEFILE;
-        }
-        case METHOD_BY_DATA:
-            if (job.operation == Operation::Encode) {
-                return WM_ENCODEFILE;
-            }
-            job.codeMethod = CodeMethod::Auto;
-            return WM_DECODEFILE;
-        case METHOD_UU:
-        case METHOD_XX:
-        case METHOD_MIME:
-        case METHOD_BINHEX:
-            job.codeMethod = static_cast<CodeMethod>(setting - METHOD_BUTTON_OFFSET);
-            return WM_DECODEFILE;
-        default:
-            return WM_ENCODEFILE;
-    }
+    return console::OperationForName(name) == Operation::Encode ? WM_ENCODEFILE : WM_DECODEFILE;
 }
 
 int QueueInputNames(HWND owner, const std::vector<std::string>& names) {
     int leftOut = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+    for (const std::string& name : names) {
         if (name.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) {
             ShowMessage(owner, WARNING_BOX,
                         "The name %s\r\nis longer than %d characters; the file is left out.",
@@ -255,15 +184,7 @@ int QueueInputNames(HWND owner, const std::vector<std::string>& names) {
             ++leftOut;
             continue;
         }
-        if (!QueueAppend(name.c_str())) {
-            const int rest = static_cast<int>(names.size() - i);
-            ShowMessage(owner, WARNING_BOX,
-                        "Tressil takes at most %d files at a time.\r\n"
-                        "%d files from %s on are left out.",
-                        FILE_QUEUE_SLOTS, rest, BaseName(name.c_str()));
-            leftOut += rest;
-            break;
-        }
+        QueueAppend(name.c_str());
     }
     return leftOut;
 }
@@ -392,6 +313,7 @@ void OnQueuedFile(HWND main, Operation operation, const char* name) {
 
 void RunJob(HWND main, Operation operation, int input, bool ask) {
     JobState& job = TheJob();
+    ClearJobNotes(false);
     // The name as it was given: SetBusy leaves only the file's own name in
     // inputPath while the job runs.
     char givenName[PATH_TEXT_SIZE];

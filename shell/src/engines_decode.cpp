@@ -7,8 +7,8 @@ JobResult RunDecodeJob(HWND owner, int16_t input, int interactive) {
     return decoder::DecodeJob(owner, input, interactive != 0);
 }
 
-JobResult RunInputJoin(HWND owner, int16_t files) {
-    return decoder::JoinParts(owner, files, false, decoder::JOIN_INPUT_FILES);
+JobResult RunInputJoin(HWND owner, const std::vector<std::string>& names) {
+    return decoder::JoinInputFiles(owner, names);
 }
 
 int CountChecksumErrors() {

@@ -7,6 +7,8 @@
 
 #include "encoder/encoder.h"
 #include "engines.h"
+#include "jobcore/job_files.h"
+#include "jobcore/job_notes.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/outputs.h"
 #include "jobcore/services.h"
@@ -20,27 +22,8 @@ namespace {
 using codec::CodeMethod;
 using codec::Operation;
 
-ExitStatus setStatus = EXIT_ALL_DONE;
-
-// How bad a status is, for keeping the worst of a set.
-int Severity(ExitStatus status) {
-    switch (status) {
-        case EXIT_JOB_FAILED:
-        case EXIT_STARTUP_FAILED:
-            return 3;
-        case EXIT_CHECKSUM_ERRORS:
-            return 2;
-        case EXIT_APPARENTLY:
-            return 1;
-        case EXIT_ALL_DONE:
-            break;
-    }
-    return 0;
-}
-
 bool ChecksumsDisagree(Operation operation) {
-    return TheSettings().decodetestchecksum == 1 && operation == Operation::Decode &&
-           CountChecksumErrors() > 0;
+    return console::ChecksumsDisagree(operation);
 }
 
 // The job has removed what it wrote; an output it left unfinished goes too.
@@ -50,34 +33,27 @@ void RemoveOutput() {
     DiscardOutFileNamed(TheJob().outputPath);
 }
 
+// The end of a set: the queue emptied, the set's flags and names cleared,
+// and what waits for the end given its last bytes.
+void EndSet() {
+    JobState& job = TheJob();
+    QueueClear();
+    job.listMode = false;
+    job.operation = Operation::None;
+    job.forceEncode = false;
+    job.outputOverride[0] = '\0';
+    job.nameOverride[0] = '\0';
+    job.outputDirectory.clear();
+    // A Single File batch whose last file was not encoded keeps its output
+    // open until now.
+    encoder::EndEncodeBatch();
+    if (FinishStandardOutput() < 0) {
+        NoteSetOutcome(EXIT_JOB_FAILED);
+    }
+    ClearJobNotes(true);
+}
+
 }  // namespace
-
-void NoteSetOutcome(ExitStatus status) {
-    if (Severity(status) > Severity(setStatus)) {
-        setStatus = status;
-    }
-}
-
-ExitStatus SetExitStatus() {
-    return setStatus;
-}
-
-void ResetExitStatus() {
-    setStatus = EXIT_ALL_DONE;
-}
-
-ExitStatus OutcomeOfJob(JobResult result, Operation operation) {
-    if (result != JobResult::Done) {
-        return EXIT_JOB_FAILED;
-    }
-    if (ChecksumsDisagree(operation)) {
-        return EXIT_CHECKSUM_ERRORS;
-    }
-    if (operation == Operation::Decode && TheJob().apparently) {
-        return EXIT_APPARENTLY;
-    }
-    return EXIT_ALL_DONE;
-}
 
 namespace {
 
@@ -164,14 +140,15 @@ bool AfterJob(HWND owner, JobResult result, Operation operation) {
                 // A command-line set ends the program.
                 job.quitRequested = true;
             }
-            QueueClear();
-            job.listMode = false;
-            job.operation = Operation::None;
-            job.forceEncode = false;
-            job.outputOverride[0] = '\0';
-            // A Single File batch whose last file was not encoded keeps its
-            // output open until now.
-            encoder::EndEncodeBatch();
+            EndSet();
+        } else if (TheJobNotes().setCancelled) {
+            // Cancel to "Overwrite Existing" ends the whole set.
+            if (!job.listMode) {
+                NoteSetOutcome(EXIT_JOB_FAILED);
+                job.quitRequested = true;
+                report = false;
+            }
+            EndSet();
         } else {
             more = true;
         }
@@ -190,6 +167,10 @@ bool AfterJob(HWND owner, JobResult result, Operation operation) {
     job.inputPath[0] = '\0';
     job.apparently = false;
     job.resultNote[0] = '\0';
+    if (queue.count == 0) {
+        // A job from the menu, or the end of a set: nothing carries over.
+        ClearJobNotes(true);
+    }
     return more;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/services.h"
 #include "platform/automation.h"
@@ -246,8 +247,9 @@ TEST_F(WindowJobs, AFailureBeforeAnyOutputRemovesNoEarlierOutput) {
 TEST_F(WindowJobs, CommandLineSetRunsWithoutReportsAndClosesTheProgram) {
     WriteFile(Work("ONE.BIN"), RandomBytes(200, 10));
     WriteFile(Work("TWO.BIN"), RandomBytes(200, 11));
-    std::vector<std::string> names = ParseCommandLine({"-eu", "ONE.BIN", "TWO.BIN"});
-    ASSERT_EQ(QueueInputNames(main_, names), 0);
+    const console::CommandLine line = console::ParseCommandLine({"-eu", "ONE.BIN", "TWO.BIN"});
+    ASSERT_EQ(console::ApplyCommandLine(line), "");
+    ASSERT_EQ(QueueInputNames(main_, line.names), 0);
     PostMessage(main_, WM_NEXTFILE, 0, 0);
     PumpUntil([&] { return quit(); });
     EXPECT_TRUE(quit());
@@ -275,7 +277,7 @@ TEST_F(WindowJobs, AQueuedFileThatIsGoneEndsTheProgram) {
 
 TEST_F(WindowJobs, DropWhileASetWaitsIsRefused) {
     WriteFile(Work("ONE.BIN"), "1\n");
-    ASSERT_TRUE(QueueAppend(Work("ONE.BIN").c_str()));
+    QueueAppend(Work("ONE.BIN").c_str());
     ASSERT_TRUE(platform::automation::DropFiles(main_, {Work("ONE.BIN")}));
     PumpUntil([&] { return !boxes_.empty(); });
     ASSERT_EQ(boxes_.size(), 1u);

@@ -1,6 +1,7 @@
-// The program's rules that need no window: the command line, the choice
-// between encoding and decoding, the limits of the queue, the report texts
-// and the exit status of a command-line set.
+// The program's rules that need no window: the choice between encoding and
+// decoding, the limits of the queue, the report texts and the exit status of
+// a command-line set. (The command line is the console's: its tests are in
+// shell/console/tests.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,77 +47,6 @@ class ShellLogic : public ::testing::Test {
         return IDOK;
     }};
 };
-
-// --- the command line ---------------------------------------------------------
-
-struct CommandLineCase {
-    std::vector<std::string> arguments;
-    std::vector<std::string> names;
-    bool forceEncode;
-    int16_t encodemethod;
-    bool askUser;
-    std::string outputOverride;
-};
-
-TEST_F(ShellLogic, CommandLineOptionsAndNames) {
-    const CommandLineCase cases[] = {
-        // -eu -n and one name: UU whatever the configuration says, no
-        // questions.
-        {{"-eu", "-n", "FILE.ZIP"}, {"FILE.ZIP"}, true, METHOD_UU, false, ""},
-        {{"-EB", "a"}, {"a"}, true, METHOD_BINHEX, true, ""},
-        {{"/em", "/x", "a"}, {"/x", "a"}, true, METHOD_MIME, true, ""},
-        {{"-eX", "a"}, {"a"}, true, METHOD_XX, true, ""},
-        // -E followed by another letter: the letter begins the names.
-        {{"-eq", "a"}, {"q", "a"}, true, METHOD_UU, true, ""},
-        {{"-e"}, {}, true, METHOD_UU, true, ""},
-        // -q is no option: it and all that follows are names.
-        {{"-q", "FILE"}, {"-q", "FILE"}, false, METHOD_UU, true, ""},
-        {{"-n", "-q", "-j", "FILE"}, {"-q", "-j", "FILE"}, false, METHOD_UU, false, ""},
-        {{"-j", "-N", "x"}, {"x"}, false, METHOD_UU, false, ""},
-        // Options may follow each other without a blank.
-        {{"-j-n-eb", "x"}, {"x"}, true, METHOD_BINHEX, false, ""},
-        // -O takes the name behind it, with or without a blank.
-        {{"-o", "/out/SEND.TXT", "IN"}, {"IN"}, false, METHOD_UU, true, "/out/SEND.TXT"},
-        {{"-Oa:b\\c~d", "-n", "IN"}, {"IN"}, false, METHOD_UU, false, "a:b\\c~d"},
-        // A character that is no file-name character ends the name and the
-        // options.
-        {{"-oa,b", "IN"}, {",b", "IN"}, false, METHOD_UU, true, "a"},
-        // Each argument is one name, blanks and all.
-        {{"-n", "my file.uue", "x"}, {"my file.uue", "x"}, false, METHOD_UU, false, ""},
-        {{"plain", "-n"}, {"plain", "-n"}, false, METHOD_UU, true, ""},
-        {{}, {}, false, METHOD_UU, true, ""},
-    };
-    for (const CommandLineCase& c : cases) {
-        SetUp();
-        std::vector<std::string> names = ParseCommandLine(c.arguments);
-        std::string shown;
-        for (const std::string& a : c.arguments) {
-            shown += "[" + a + "]";
-        }
-        EXPECT_EQ(names, c.names) << shown;
-        EXPECT_EQ(TheJob().forceEncode, c.forceEncode) << shown;
-        EXPECT_EQ(TheSettings().encodemethod, c.encodemethod) << shown;
-        EXPECT_EQ(TheJob().askUser, c.askUser) << shown;
-        EXPECT_EQ(std::string(TheJob().outputOverride), c.outputOverride) << shown;
-    }
-}
-
-TEST_F(ShellLogic, JSetsTheJoinForThisRun) {
-    TheSettings().decodejoin = 0;
-    ParseCommandLine({"-j", "A", "B"});
-    EXPECT_EQ(TheSettings().decodejoin, 1);
-}
-
-TEST_F(ShellLogic, AnOutputNameTooLongIsNotCut) {
-    bool tooLong = false;
-    std::string name(129, 'n');
-    EXPECT_EQ(ParseCommandLine({"-o", name, "IN"}, &tooLong), (std::vector<std::string>{"IN"}));
-    EXPECT_TRUE(tooLong);
-    EXPECT_STREQ(TheJob().outputOverride, "");
-    ParseCommandLine({"-o", std::string(128, 'n'), "IN"}, &tooLong);
-    EXPECT_FALSE(tooLong);
-    EXPECT_EQ(std::string(TheJob().outputOverride), std::string(128, 'n'));
-}
 
 // --- encode or decode -----------------------------------------------------------
 
@@ -170,18 +100,16 @@ TEST_F(ShellLogic, MethodFromName) {
 
 // --- the queue's limits -----------------------------------------------------------
 
-TEST_F(ShellLogic, TheQueueTakes128NamesAndRefusesTheRest) {
+TEST_F(ShellLogic, TheQueueTakesEveryNameOfALargeSet) {
     std::vector<std::string> names;
     for (int i = 0; i < 131; ++i) {
         names.push_back("F" + std::to_string(i));
     }
-    EXPECT_EQ(QueueInputNames(nullptr, names), 3);
-    EXPECT_EQ(TheFileQueue().count, FILE_QUEUE_SLOTS);
+    EXPECT_EQ(QueueInputNames(nullptr, names), 0);
+    EXPECT_EQ(TheFileQueue().count, 131);
     EXPECT_EQ(TheFileQueue().slots[127], "F127");
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text,
-              "Tressil takes at most 128 files at a time.\r\n3 files from F128 on are left out.");
-    EXPECT_EQ(boxes_[0].caption, "Tressil");
+    EXPECT_EQ(TheFileQueue().slots[130], "F130");
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(ShellLogic, ANameThatDoesNotFitIsLeftOutRatherThanCut) {

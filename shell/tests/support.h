@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,42 @@ class ProgramCopy {
         std::string errors;  // what it wrote on standard error
         std::string output;  // what it wrote on standard output
     };
+    // How the copy's standard streams are connected.
+    struct Streams {
+        // Bytes written into a pipe on standard input; without them standard
+        // input is /dev/null.
+        std::optional<std::string> input;
+        // Standard output a pipe (read to its end) instead of a file.
+        bool outputPipe = false;
+        // Run without root's rights (as nobody) when the test runs as root,
+        // so that permissions hold.
+        bool withoutRoot = false;
+    };
     // Runs the copy without a display, in the work directory.
     Run Start(const std::vector<std::string>& arguments) const;
+    Run Start(const std::vector<std::string>& arguments, const Streams& streams) const;
+
+    // One step of a conversation on a terminal: wait until the copy has
+    // written `awaited` (after what earlier steps awaited), then type
+    // `answer`.
+    struct Exchange {
+        std::string awaited;
+        std::string answer;
+    };
+    struct TerminalRun {
+        int status = -1;
+        std::string transcript;   // all the terminal showed: standard error, echoed answers
+        std::string output;       // standard output (a file)
+        bool scriptDone = false;  // every awaited text came
+    };
+    // Runs the copy with standard input and standard error on a pseudo
+    // terminal, and goes through `script`.
+    TerminalRun StartOnTerminal(const std::vector<std::string>& arguments,
+                                const std::vector<Exchange>& script) const;
+
+    // Lets every user into the copy's directories (for a run without root's
+    // rights); the work directory becomes writable for all.
+    void OpenToEveryone() const;
 
   private:
     testsupport::ScratchDirectory scratch_;

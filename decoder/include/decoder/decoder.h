@@ -47,6 +47,18 @@ inline constexpr int JOIN_INPUT_FILES = 1;  // the user's input files, kept; End
 // for the caller's RemovePartFiles.
 JobResult JoinParts(HWND owner, int total, bool interactive, int mode);
 
+// Appends the files `names` (as seen from the current directory), in their
+// order and each followed by EndOfLine(), into the file TheJob().outputPath,
+// created with MakeOutFile without asking: the join of a set of input files
+// into one input, for any number of files. Results: Done, Cancelled,
+// FailedShown (its message shown). A failure or a cancel removes the partly
+// built file; the inputs are only read.
+JobResult JoinInputFiles(HWND owner, const std::vector<std::string>& names);
+
+// The number of sizes and sums the last decode job had to compare (those its
+// input carried): 0 when it carried none.
+int16_t CountChecksumsCompared();
+
 // Counts the differences the last decode job left (whole-file size and sum,
 // then each part's section size and sum); with `lines`, appends one line per
 // difference to it, as the Checksum Error Details dialog lists them.

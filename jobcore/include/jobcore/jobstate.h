@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codec/file_formats.h"
 #include "codec/methods.h"
@@ -20,11 +21,15 @@ constexpr int NOTE_TEXT_SIZE = 129;
 constexpr int SET_NAME_SIZE = PATH_TEXT_SIZE + 24;
 
 struct JobState {
-    char inputPath[PATH_TEXT_SIZE] = "";                     // while a job runs: the bare file name
-    char outputPath[PATH_TEXT_SIZE] = "";                    // output file, or its first part
-    char outputOverride[PATH_TEXT_SIZE] = "";                // the -O name, or ""
-    codec::Operation operation = codec::Operation::None;     // of the job running or run last
-    codec::CodeMethod codeMethod = codec::CodeMethod::Auto;  // Auto: found from the data
+    char inputPath[PATH_TEXT_SIZE] = "";       // while a job runs: the bare file name
+    char outputPath[PATH_TEXT_SIZE] = "";      // output file, or its first part
+    char outputOverride[PATH_TEXT_SIZE] = "";  // the -O name, or ""
+    char nameOverride[PATH_TEXT_SIZE] = "";    // --name: the name an encode writes in its texts
+    // Where the outputs of the set go: the directory of the -O name or the
+    // one given with --directory, as a full path; "" beside each input.
+    std::string outputDirectory;
+    codec::Operation operation = codec::Operation::None;       // of the job running or run last
+    codec::CodeMethod codeMethod = codec::CodeMethod::Auto;    // Auto: found from the data
     std::int16_t fileFormat = codec::FORMAT_TO_BE_DETERMINED;  // a FileFormat row
     std::int16_t partCount = 0;
     char resultNote[NOTE_TEXT_SIZE] = "";  // appended to the success report
@@ -53,19 +58,18 @@ void NameJoinedSet(const char* firstFile, int files);
 // Back to the start values: texts empty, numbers 0, flags 0 but askUser 1.
 void ResetJobState();
 
-constexpr int FILE_QUEUE_SLOTS = 128;
-
 // Input files that wait, one set at a time: a set fills the slots from 0 on
-// and `current` moves from 0 to `count` as its files are done.
+// and `current` moves from 0 to `count` as its files are done. A set may hold
+// any number of files; `count` is the number of slots in use.
 struct FileQueue {
-    std::array<std::string, FILE_QUEUE_SLOTS> slots;
+    std::vector<std::string> slots;
     int count = 0;
     int current = 0;
 };
 
 FileQueue& TheFileQueue();
-// Appends a copy of `name` behind the filled slots; false when all are taken.
-bool QueueAppend(const char* name);
+// Appends a copy of `name` behind the filled slots.
+void QueueAppend(const char* name);
 // Releases every slot; count and current become 0.
 void QueueClear();
 
@@ -125,6 +129,13 @@ int MakeTempPath(char (&path)[PATH_TEXT_SIZE]);
 
 // The text behind the last '\\' or '/' of `path` (a pointer into it).
 const char* BaseName(const char* path);
+
+// The directory in which the job on the input `input` (a name as given, seen
+// from the current directory) makes its outputs: TheJob().outputDirectory
+// when it is set; else the input's own directory when the input is a regular
+// file ("" when its name has none); else "" (a pipe, a terminal or a device
+// never gets outputs beside it: they go to the current directory).
+std::string OutputDirectoryFor(const char* input);
 
 // True when a file of that name exists (OpenFile with OF_EXIST).
 bool FileExists(const char* name);

@@ -26,6 +26,11 @@ constexpr int OUTFILE_CANCELLED = -3;
 int ShowMessage(HWND owner, UINT style, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The errno in force when the message being shown (or shown last) was asked
+// for: the cause of a failed call that the message is about (a console says
+// it); meaningless for a message about anything else.
+int MessageError();
+
 // Composes the status line (at most STATUS_TEXT_LIMIT characters, a CR LF
 // between its two lines) and shows it. Returns the composed text (static
 // storage, valid until the next call). The format named is
@@ -58,7 +63,10 @@ void ShowCancelButton();
 // dialog's filters and title. ask allows the save dialog (unless
 // usedefaultnames is 1) and the question before an existing file is
 // replaced. Returns a KAVRIL3 handle (mode 4, for writing), OUTFILE_FAILED
-// after "Can't Write to %s." or OUTFILE_CANCELLED.
+// after "Can't Write to %s." or OUTFILE_CANCELLED. Every output is made here
+// and noted (jobcore/job_notes.h); when the -O name is "-", the name "-"
+// makes the output that goes to standard output (jobcore/job_files.h), and
+// `name` receives its scratch name.
 int MakeOutFile(HWND owner, char (&name)[PATH_TEXT_SIZE], codec::Operation operation, bool ask);
 
 // Gives `name` a number, "-1", "-2", ..., before the extension of its file

@@ -14,10 +14,9 @@
 // name's extension, by the data (Auto) or by a fixed method.
 UINT MethodFromName(const char* name);
 
-// Puts `names` into the queue as a new set, in order. A name longer than 128
-// characters is left out with a message (a cut name would name another file),
-// and so are the names that find no free slot once the queue's 128 slots are
-// taken. Returns the number of names left out.
+// Puts `names` into the queue as a new set, in order, however many there are.
+// A name longer than 128 characters is left out with a message (a cut name
+// would name another file). Returns the number of names left out.
 int QueueInputNames(HWND owner, const std::vector<std::string>& names);
 
 // WM_COMMAND, WM_SYSCOMMAND and WM_DROPFILES of the main window.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "codec/methods.h"
+#include "console/set_rules.h"
 #include "jobcore/job_result.h"
 #include "platform/user.h"
 
@@ -18,21 +19,15 @@ bool AfterJob(HWND owner, JobResult result, codec::Operation operation);
 void ReportResult(HWND owner, JobResult result, codec::Operation operation,
                   codec::CodeMethod method, int parts);
 
-// The program's exit status.
-enum ExitStatus : int {
-    EXIT_ALL_DONE = 0,         // every job of the command-line set succeeded
-    EXIT_STARTUP_FAILED = 1,   // start-up failed; nothing was done
-    EXIT_JOB_FAILED = 2,       // a job of the set failed, was cancelled, or a file was left out
-    EXIT_CHECKSUM_ERRORS = 3,  // a decode finished, but sizes or checksums disagree
-    EXIT_APPARENTLY = 4,       // a decode finished "Apparently" (lines skipped or forced)
-};
-
-// Notes the outcome of one job (or one refusal) of the command-line set; the
-// status of the run is the worst noted: a failure before checksum errors,
-// checksum errors before "Apparently".
-void NoteSetOutcome(ExitStatus status);
-ExitStatus SetExitStatus();
-void ResetExitStatus();
-
-// The status a finished job of the command-line set stands for.
-ExitStatus OutcomeOfJob(JobResult result, codec::Operation operation);
+// The exit status a command-line set leaves, and its rules, are the
+// console's (console/set_rules.h), which the window follows as well.
+using console::EXIT_ALL_DONE;
+using console::EXIT_APPARENTLY;
+using console::EXIT_CHECKSUM_ERRORS;
+using console::EXIT_JOB_FAILED;
+using console::EXIT_STARTUP_FAILED;
+using console::ExitStatus;
+using console::NoteSetOutcome;
+using console::OutcomeOfJob;
+using console::ResetExitStatus;
+using console::SetExitStatus;

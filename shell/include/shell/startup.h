@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
+#include "console/help_text.h"
 #include "platform/user.h"
 
-// The last line of the two start-up failure messages: where to get help.
-inline constexpr char SUPPORT_LINE[] = "ask the Tressil project for help.";
+using console::SUPPORT_LINE;
 
-// The whole run: start-up in its order, the message loop, the end. Returns
-// the exit status (results.h).
-int TressilMain(HINSTANCE instance, HINSTANCE previous, const std::vector<std::string>& arguments,
-                int show);
+// The whole run with the window: start-up in its order, the command line
+// (read by console::ParseCommandLine), the message loop, the end. Returns the
+// exit status (results.h).
+int TressilMain(HINSTANCE instance, HINSTANCE previous, const console::CommandLine& line, int show);
 
 // Start-up up to the command line: the paths, the colours, the class, the
 // window and its children, the settings, the library and help file checks,
@@ -27,15 +28,6 @@ int RunProgram(HWND main, HINSTANCE instance);
 // program cannot run: KAVRIL3 older than version 300, a missing help file.
 bool CheckHandleLibrary(int version);
 bool CheckHelpFile();
-
-// Reads the options (-E[B|M|U|X], -J, -N, -O name) into the job state and the
-// settings of this run, and returns the file names that follow them. The
-// arguments are read as one text with a blank between two arguments; file
-// names are the arguments from where the options end, each unchanged (a name
-// may hold blanks). `overrideTooLong` is set when the -O name does not fit
-// 128 characters (the name is then not used).
-std::vector<std::string> ParseCommandLine(const std::vector<std::string>& arguments,
-                                          bool* overrideTooLong = nullptr);
 
 enum class Pumped { Message, Nothing, Quit };
 
