@@ -165,19 +165,17 @@ JobResult JoinInputFiles(HWND owner, const std::vector<std::string>& names) {
             if (!job.cancelRequested) {
                 ShowMessage(owner, ERROR_BOX, "Join Error for Part %d.", k);
             }
-            KVCLOSE(handle);
-            RemoveFile(job.outputPath);
+            DiscardOutFile(handle);
             EndWaitCursor();
             return job.cancelRequested ? JobResult::Cancelled : JobResult::FailedShown;
         }
         KVPUTS(handle, EndOfLine());
     }
-    const int32_t flushed = KVFLUSH(handle);
-    KVCLOSE(handle);
+    // The joined file takes its name only when it is whole.
+    const int completed = CloseOutFile(handle);
     EndWaitCursor();
-    if (flushed < 0) {
+    if (completed < 0) {
         ShowMessage(owner, ERROR_BOX, "Can't Write to %s.", job.outputPath);
-        RemoveFile(job.outputPath);
         return JobResult::FailedShown;
     }
     return JobResult::Done;

@@ -18,6 +18,7 @@
 
 #include "jobcore/job_notes.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
 #include "kavril3.h"
@@ -178,7 +179,7 @@ TEST_F(JobFiles, StandardOutputTakesOneOutputOnceItIsComplete) {
     EXPECT_TRUE(TheJobNotes().outputs[0].standardOutput);
     EXPECT_EQ(TheJobNotes().outputs[0].path, name);
     ASSERT_EQ(KVPUTS(static_cast<int16_t>(handle), "the output\n"), 11);
-    KVCLOSE(static_cast<int16_t>(handle));
+    ASSERT_EQ(CloseOutFile(handle), 0);
     EXPECT_TRUE(seam_.messages.empty());
     EXPECT_TRUE(StandardOutputUsed());
 
@@ -208,7 +209,7 @@ TEST_F(JobFiles, ANameFromAnInputNeverMeansStandardOutput) {
     char name[PATH_TEXT_SIZE] = "-";
     const int handle = MakeOutFile(nullptr, name, codec::Operation::Decode, false);
     ASSERT_GE(handle, 0);
-    KVCLOSE(static_cast<int16_t>(handle));
+    ASSERT_EQ(CloseOutFile(handle), 0);
     EXPECT_STREQ(name, "-");
     EXPECT_TRUE(testsupport::Exists(work_.File("-")));
     EXPECT_FALSE(StandardOutputUsed());
@@ -231,7 +232,7 @@ TEST_F(JobFiles, NoToOverwriteLeavesTheFileAloneAndMayLetTheJobGoOn) {
     ASSERT_GE(handle, 0);
     EXPECT_NE(std::string(name), "pic.jpg");
     KVPUTS(static_cast<int16_t>(handle), "new");
-    KVCLOSE(static_cast<int16_t>(handle));
+    ASSERT_EQ(CloseOutFile(handle), 0);
     EXPECT_EQ(ReadFile(work_.File("pic.jpg")), "old");
     EXPECT_EQ(TheJobNotes().declined.size(), 2u);
     EXPECT_TRUE(TheJobNotes().outputs.empty());

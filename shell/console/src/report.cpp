@@ -22,12 +22,17 @@ using codec::Operation;
 
 struct Written {
     std::string path;
-    long long size = 0;
+    long long size = 0;  // -2 for a device or a FIFO, which tell none
 };
 
+// The size of the file `path`: -1 when it is not there, -2 when it is a
+// device or a FIFO.
 long long SizeOf(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+    if (::stat(path.c_str(), &status) != 0) {
+        return -1;
+    }
+    return S_ISREG(status.st_mode) ? static_cast<long long>(status.st_size) : -2;
 }
 
 std::string Full(const char* name, const std::string& directory) {
@@ -45,15 +50,19 @@ std::vector<Written> OutputsThere() {
         const long long size = SizeOf(note.path);
         const bool seen = std::any_of(outputs.begin(), outputs.end(),
                                       [&](const Written& w) { return w.path == note.path; });
-        if (size >= 0 && !seen) {
+        if (size != -1 && !seen) {
             outputs.push_back({note.path, size});
         }
     }
     return outputs;
 }
 
+// ", 20000 bytes" (nothing for a device or a FIFO).
 std::string Bytes(long long size) {
-    return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+    if (size < 0) {
+        return "";
+    }
+    return ", " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
 bool ShowStyle(bool verbose) {
@@ -206,19 +215,19 @@ void ReportEncode(const JobFacts& facts, SetTally& tally, bool verbose) {
     }
     long long total = 0;
     for (const Written& w : outputs) {
-        total += w.size;
+        total = w.size < 0 || total < 0 ? -2 : total + w.size;
     }
     if (outputs.size() == 1) {
         Say(Weight::Info,
-            ShownName(outputs[0].path) + " written, " + Bytes(total) + " (" + remark + ")");
+            ShownName(outputs[0].path) + " written" + Bytes(total) + " (" + remark + ")");
     } else {
         Say(Weight::Info, ShownName(outputs.front().path) + " to " +
                               ShownName(outputs.back().path) + " written, " +
-                              std::to_string(outputs.size()) + " parts, " + Bytes(total) + " (" +
+                              std::to_string(outputs.size()) + " parts" + Bytes(total) + " (" +
                               remark + ")");
         for (size_t i = 0; i < outputs.size(); ++i) {
             Say(Weight::Detail, "part " + std::to_string(i + 1) + ": " +
-                                    ShownName(outputs[i].path) + ", " + Bytes(outputs[i].size));
+                                    ShownName(outputs[i].path) + Bytes(outputs[i].size));
         }
     }
     tally.written += static_cast<int>(outputs.size());
@@ -230,8 +239,8 @@ void ReportDecode(const JobFacts& facts, SetTally& tally, bool verbose) {
     const std::vector<Written> outputs = OutputsThere();
     for (size_t i = 0; i < outputs.size(); ++i) {
         const bool isLast = i + 1 == outputs.size();
-        Say(Weight::Info, ShownName(outputs[i].path) + " written, " + Bytes(outputs[i].size) +
-                              " (" + DecodeRemark(isLast, verbose) + ")");
+        Say(Weight::Info, ShownName(outputs[i].path) + " written" + Bytes(outputs[i].size) + " (" +
+                              DecodeRemark(isLast, verbose) + ")");
     }
     tally.written += static_cast<int>(outputs.size());
     ReportInvalidLines(facts);
@@ -338,7 +347,7 @@ void ReportBatchOutput(const std::string& path, int files, SetTally& tally) {
     if (size < 0) {
         return;
     }
-    Say(Weight::Info, ShownName(path) + " written, " + Bytes(size) + " (" + std::to_string(files) +
+    Say(Weight::Info, ShownName(path) + " written" + Bytes(size) + " (" + std::to_string(files) +
                           (files == 1 ? " file)" : " files)"));
     ++tally.written;
 }
