@@ -158,7 +158,9 @@ JobResult JoinInputFiles(HWND owner, const std::vector<std::string>& names) {
     const int total = static_cast<int>(names.size());
     for (int k = 1; k <= total; ++k) {
         const char* path = names[static_cast<size_t>(k - 1)].c_str();
-        SetStatusText(codec::Operation::Decode, codec::CodeMethod::Auto, path, job.outputPath, k,
+        // Into the set, by the name it is known by: the output here is a
+        // temporary file of the program's own.
+        SetStatusText(codec::Operation::Decode, codec::CodeMethod::Auto, path, InputName(), k,
                       total);
         ReportProgress(static_cast<int>(static_cast<int64_t>(k) * 100 / total));
         if (AppendFile(owner, path, handle) != 0) {

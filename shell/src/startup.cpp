@@ -42,6 +42,14 @@ bool CheckHelpFile() {
     return console::CheckHelpFile(GetFocus());
 }
 
+std::vector<std::string> ParseCommandLine(const std::vector<std::string>& arguments) {
+    const console::CommandLine line = console::ParseCommandLine(arguments);
+    if (!line.error.empty() || !console::ApplyCommandLine(line).empty()) {
+        return {};
+    }
+    return line.names;
+}
+
 Pumped PumpMessage(HWND main, HACCEL accelerators, bool wait, int* quitCode) {
     MSG msg;
     if (wait) {

@@ -193,11 +193,14 @@ void ConsoleSet::RunJoined() {
     ::close(scratch);
     JobState& job = TheJob();
     SetText(job.outputPath, path.c_str());
+    // The engines' messages name the set as the person knows it.
+    NameJoinedSet(first.c_str(), static_cast<int>(names_.size()));
     job.fileFormat = codec::FORMAT_DECODE_MULTIPLE;
     ClearPartTable();
     const JobResult joined = decoder::JoinInputFiles(nullptr, names_);
     if (joined != JobResult::Done) {
         RemoveFile(path.c_str());
+        job.setName[0] = '\0';
         ++tally_.failed;
         NoteSetOutcome(EXIT_JOB_FAILED);
         return;
@@ -217,6 +220,7 @@ void ConsoleSet::RunJoined() {
     joinedInput_ = path;
     RunJob(handle, first, BaseName(first.c_str()), operation);
     RemoveFile(path.c_str());
+    job.setName[0] = '\0';
     joined_.clear();
     joinedInput_.clear();
 }

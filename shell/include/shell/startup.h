@@ -15,6 +15,12 @@ using console::SUPPORT_LINE;
 // exit status (results.h).
 int TressilMain(HINSTANCE instance, HINSTANCE previous, const console::CommandLine& line, int show);
 
+// Reads `arguments` as start-up reads its command line (console::ParseCommandLine),
+// puts the options into the settings and the job state of this run
+// (console::ApplyCommandLine), and returns the file names; none when the
+// command line is wrong.
+std::vector<std::string> ParseCommandLine(const std::vector<std::string>& arguments);
+
 // Start-up up to the command line: the paths, the colours, the class, the
 // window and its children, the settings, the library and help file checks,
 // an empty queue. Returns the main window, or NULL after a failure (its
