@@ -5,6 +5,7 @@
 // differences, the progress of long inputs, cancel, and what must never
 // happen to the input or to finished files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,6 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
             "InconsistentTrailer",
             [](const std::vector<std::string>& p) { return SimTelPart(1, 3, p[0], 2, 3); },
             "-------- End", 1, 0, "Inconsistent Trailer!\r\nExpected Part 1 of 3, Got Part 2 of 3"},
+        // The trailer's total disagrees with the header's, its part agrees.
+        Inconsistency{
+            "TrailerTotalDisagrees",
+            [](const std::vector<std::string>& p) { return SimTelPart(1, 2, p[0], 1, 3); },
+            "-------- End", 1, 0, "Inconsistent Trailer!\r\nExpected Part 1 of 2, Got Part 1 of 3"},
         Inconsistency{"InconsistentTotal",
                       [](const std::vector<std::string>& p) {
                           return "Subject: x.bin (1/3)\n\n" + std::string(ALT_SEPARATOR) + p[0] +
@@ -277,12 +283,23 @@ TEST_F(JobEdges, APartBeyondTheTotalLeavesNoFile) {
 
 TEST_F(JobEdges, MissingPartsAreListedAndNoOutputIsMade) {
     const std::vector<std::string> p = UuParts("x.bin", testsupport::RandomBytes(5000, 9), 5);
-    ASSERT_EQ(DecodeText("in.txt",
-                         SimTelPart(1, 5, p[0]) + SimTelPart(3, 5, p[2]) + SimTelPart(5, 5, p[4])),
-              -2);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Total Parts Required: 5.\r\nMissing Parts: 2, 4");
-    EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files());
+    // Middle parts, the last one, both: each missing part is named.
+    const struct {
+        std::vector<int> sent;
+        const char* missing;
+    } sets[] = {{{1, 3, 5}, "2, 4"}, {{1, 2, 3, 4}, "5"}, {{1, 2, 4}, "3, 5"}};
+    for (const auto& set : sets) {
+        std::string input;
+        for (const int k : set.sent) {
+            input += SimTelPart(k, 5, p[static_cast<size_t>(k - 1)]);
+        }
+        messages.clear();
+        ASSERT_EQ(DecodeText("in.txt", input), -2) << set.missing;
+        ASSERT_EQ(messages.size(), 1u) << set.missing;
+        EXPECT_EQ(messages[0],
+                  std::string("Total Parts Required: 5.\r\nMissing Parts: ") + set.missing);
+        EXPECT_EQ((std::vector<std::string>{"in.txt"}), Files()) << set.missing;
+    }
 }
 
 TEST_F(JobEdges, ATotalNeverLearnedIsReported) {
@@ -428,28 +445,43 @@ TEST_F(JobEdges, TheInputIsNeverWrittenOver) {
 }
 
 TEST_F(JobEdges, NamesFromTheInputNeverLeaveTheCurrentDirectory) {
+    // The job runs three folders down in the scratch directory, which the
+    // test owns: a name that climbs out, or an absolute one, would land in
+    // folders the test looks into, and nothing from elsewhere is there.
+    const std::string top = directory_.path();
+    const std::string work = top + "/outer/inner/work";
+    for (const std::string& folder : {top + "/outer", top + "/outer/inner", work}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    }
+    const std::string absolute = top + "/outer/abs.bin";
     const std::string bytes = testsupport::RandomBytes(200, 16);
     const struct {
-        const char* name;
+        std::string name;
         const char* made;
     } names[] = {
-        {"../../x", "x"},         {"/etc/passwd", "passwd"},    {"a\\b:c/d", "d"},
-        {"....", "DontKnow.Yet"}, {"sub/../../y.bin", "y.bin"},
+        {"../../x", "x"},         {absolute, "abs.bin"},        {"a\\b:c/d", "d"},
+        {"....", "DontKnow.Yet"}, {"sub/../../y.bin", "y.bin"}, {"../../../up.bin", "up.bin"},
     };
+    testsupport::ScopedCurrentDirectory inside(work);
     for (const auto& n : names) {
         for (const std::string& text : {SixBitFile(n.name, bytes, CodeMethod::UU),
                                         MimeFile(n.name, "\n", decoder_test::Base64Lines(bytes)),
                                         BinHexText(EscapeRuns(BinHexStream(n.name, bytes)))}) {
-            ASSERT_EQ(DecodeText("in.txt", text), 0) << n.name << "\n" << text.substr(0, 80);
+            ASSERT_TRUE(testsupport::WriteFile(work + "/in.txt", text));
+            ASSERT_EQ(Decode("in.txt"), 0) << n.name << "\n" << text.substr(0, 80);
             std::vector<std::string> expected{n.made, "in.txt"};
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(expected, Files()) << n.name;
-            EXPECT_EQ(Read(n.made), bytes) << n.name;
-            std::remove(File(n.made).c_str());
+            EXPECT_EQ(expected, testsupport::ListDirectory(work)) << n.name;
+            EXPECT_EQ(testsupport::ReadFile(work + "/" + n.made), bytes) << n.name;
+            std::remove((work + "/" + n.made).c_str());
+            EXPECT_EQ(testsupport::ListDirectory(top + "/outer/inner"),
+                      std::vector<std::string>{"work"})
+                << n.name;
+            EXPECT_EQ(testsupport::ListDirectory(top + "/outer"), std::vector<std::string>{"inner"})
+                << n.name;
+            EXPECT_EQ(Files(), std::vector<std::string>{"outer"}) << n.name;
         }
     }
-    EXPECT_FALSE(testsupport::Exists(File("../../x")));
-    EXPECT_FALSE(testsupport::Exists(File("../y.bin")));
 }
 
 // --- The Decode Error dialog -------------------------------------------------------

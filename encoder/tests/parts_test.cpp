@@ -199,6 +199,53 @@ TEST(EncoderPartLimit, HugeInputsCountWithoutOverflow) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"HUGE.BIN"});
 }
 
+struct FirstSize {
+    const char* label;
+    JobSetup setup;
+    int parts;     // the count below the size
+    size_t first;  // the first input size that takes one part more
+};
+
+class PartCountSteps : public ::testing::TestWithParam<FirstSize> {};
+
+void PrintTo(const FirstSize& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// The sizes at which the count of parts first goes up, pinned: one part too
+// many (or too few) at the step is a fault the user sees as an extra file.
+TEST_P(PartCountSteps, GoUpAtThePinnedSize) {
+    const FirstSize& c = GetParam();
+    const std::string data = RandomBytes(c.first + 1, 61);
+    for (const size_t size : {c.first - 1, c.first}) {
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+        EXPECT_EQ(PartsFor(c.setup, "NAME.EXT", data.substr(0, size)),
+                  size < c.first ? c.parts : c.parts + 1)
+            << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EncoderPartLimit, PartCountSteps,
+    ::testing::Values(
+        FirstSize{
+            "SimTelUuCrLfSums", {codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500}, 1, 3068},
+        FirstSize{"SimTelUuCrLfSumsThird",
+                  {codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500},
+                  2,
+                  6135},
+        FirstSize{
+            "SimTelXxLf", {codec::FORMAT_SIMTEL, CodeMethod::XX, false, false, 4500}, 1, 3194},
+        FirstSize{"CompBinariesUuCrLfSums60000",
+                  {codec::FORMAT_COMP_BINARIES, CodeMethod::UU, true, true, 60000},
+                  1,
+                  42706},
+        FirstSize{"AltBinaries1UuLf",
+                  {codec::FORMAT_ALT_BINARIES_1, CodeMethod::UU, false, false, 4500},
+                  1,
+                  3185}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A BinHex header holds the data length in 32 bits: an input of 4 GiB or
 // more is refused with a message before anything is written (sparse files,
 // never read).

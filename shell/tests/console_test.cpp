@@ -1129,6 +1129,108 @@ TEST(ConsolePaths, AReadOnlyInputFolderIsDecodedIntoTheDirectoryGiven) {
     fs::permissions(in, fs::perms::owner_all);
 }
 
+// The sum -r number of the checksum line of `part` that ends in `kind`
+// ("section" or "entire input file") moved by `delta`, modulo 65536.
+bool MoveSum(std::string& part, const std::string& kind, int delta) {
+    const size_t end = part.find(kind);
+    const size_t start = part.rfind("sum -r/size ", end);
+    if (end == std::string::npos || start == std::string::npos) {
+        return false;
+    }
+    const size_t number = start + 12;
+    const size_t slash = part.find('/', number);
+    const long sum = std::stol(part.substr(number, slash - number));
+    part.replace(number, slash - number, std::to_string((sum + delta + 65536) % 65536));
+    return true;
+}
+
+// Takes out the whole line of `part` that holds `text`.
+bool DropLine(std::string& part, const std::string& text) {
+    const size_t at = part.find(text);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const size_t start = part.rfind('\n', at) + 1;
+    part.erase(start, part.find('\n', at) + 1 - start);
+    return true;
+}
+
+struct PostingChange {
+    const char* name;
+    // Changes the three parts of a SimTel posting of 9000 bytes with sums.
+    std::function<bool(std::vector<std::string>&)> change;
+    int status;
+};
+
+void PrintTo(const PostingChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ConsoleChecksums : public ::testing::TestWithParam<PostingChange> {};
+
+// What the checksums of a posting say, and what the exit status says of it:
+// a sum that differs by 256 (its low byte as it should be) is a difference, an
+// output larger than its size line is one, a last part with only the line of
+// the whole file is none, and a first file whose last line has no line end is
+// joined as well as any.
+TEST_P(ConsoleChecksums, TellTheStatusOfTheDecode) {
+    const PostingChange& c = GetParam();
+    ProgramCopy program;
+    program.Configure({{"encodetype", "5"}, {"encodeoutputsize", "4500"}, {"encodechecksum", "1"}});
+    const std::string input = RandomBytes(9000, 17);
+    WriteFile(program.Work("DATA.BIN"), input);
+    ASSERT_EQ(program.Start({"-n", "-eu", "DATA.BIN"}).status, ALL_DONE);
+    std::remove(program.Work("DATA.BIN").c_str());
+    const std::vector<std::string> names = {"DATA1.uue", "DATA2.uue", "DATA3.uue"};
+    std::vector<std::string> parts;
+    for (const std::string& name : names) {
+        parts.push_back(ReadFile(program.Work(name)));
+    }
+    ASSERT_TRUE(c.change(parts));
+    for (size_t i = 0; i < names.size(); ++i) {
+        WriteFile(program.Work(names[i]), parts[i]);
+    }
+    ProgramCopy::Run run = program.Start({"-n", "-j", names[0], names[1], names[2]});
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_EQ(ReadFile(program.Work("DATA.BIN")), input);
+    EXPECT_EQ(testsupport::ListDirectory(program.workDir()),
+              (std::vector<std::string>{"DATA.BIN", "DATA1.uue", "DATA2.uue", "DATA3.uue"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConsoleExitStatus, ConsoleChecksums,
+    ::testing::Values(
+        PostingChange{"AsWritten", [](std::vector<std::string>&) { return true; }, ALL_DONE},
+        PostingChange{
+            "WholeFileSumOff256",
+            [](std::vector<std::string>& p) { return MoveSum(p[2], "entire input file", 256); },
+            CHECKSUM_ERRORS},
+        PostingChange{"SectionSumOff256",
+                      [](std::vector<std::string>& p) { return MoveSum(p[1], "section", -256); },
+                      CHECKSUM_ERRORS},
+        PostingChange{"OutputLargerThanItsSize",
+                      [](std::vector<std::string>& p) {
+                          const size_t at = p[2].find("/9000 entire input file");
+                          if (at == std::string::npos) {
+                              return false;
+                          }
+                          p[2].replace(at, 5, "/8999");
+                          return true;
+                      },
+                      CHECKSUM_ERRORS},
+        PostingChange{"LastPartWithoutItsSectionLine",
+                      [](std::vector<std::string>& p) { return DropLine(p[2], " section"); },
+                      ALL_DONE},
+        PostingChange{"FirstFileWithoutItsLastLineEnd",
+                      [](std::vector<std::string>& p) {
+                          while (!p[0].empty() && (p[0].back() == '\n' || p[0].back() == '\r')) {
+                              p[0].pop_back();
+                          }
+                          return true;
+                      },
+                      ALL_DONE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ConsoleProgram, IsBoundToBothLibrariesWhenLoaded) {
     std::string dynamic;
     ASSERT_EQ(testsupport::RunShell("readelf -d '" + std::string(TRESSIL_BIN_DIR) + "/tressil'",
