@@ -14,6 +14,7 @@
 #include "headers.h"
 #include "input_lines.h"
 #include "join.h"
+#include "jobcore/signals.h"
 #include "kavril3.h"
 #include "line_decoding.h"
 #include "names.h"
@@ -249,6 +250,8 @@ void DecodeRun::Step() {
 }
 
 JobResult DecodeJob(HWND owner, int16_t input, bool interactive) {
+    // A signal while the job runs stops it as Cancel does.
+    const JobSignalScope signals;
     DecodeRun run(owner, input, interactive);
     return run.Run();
 }

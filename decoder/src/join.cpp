@@ -12,6 +12,7 @@
 #include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "jobcore/signals.h"
 #include "kavril3.h"
 #include "platform/files.h"
 
@@ -61,6 +62,8 @@ PartRecord* FindPart(int k, int total) {
 }  // namespace
 
 JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
+    // A signal while the join runs stops it as Cancel does.
+    const JobSignalScope signals;
     JobState& job = TheJob();
     job.cancelRequested = false;
     ShowCancelButton();
@@ -141,6 +144,8 @@ JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
 }
 
 JobResult JoinInputFiles(HWND owner, const std::vector<std::string>& names) {
+    // A signal while the join runs stops it as Cancel does.
+    const JobSignalScope signals;
     JobState& job = TheJob();
     job.cancelRequested = false;
     ShowCancelButton();

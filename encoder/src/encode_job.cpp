@@ -20,6 +20,7 @@
 #include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "jobcore/signals.h"
 #include "kavril3.h"
 #include "line_batch.h"
 #include "mime_binhex.h"
@@ -442,6 +443,8 @@ JobResult FinishBatch(Run& run) {
 }  // namespace
 
 JobResult EncodeJob(HWND owner, int16_t input, int interactive) {
+    // A signal while the job runs stops it as Cancel does.
+    const JobSignalScope signals;
     ClearPartTable();
     JobState& job = TheJob();
     const Settings& settings = TheSettings();

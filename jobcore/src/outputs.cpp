@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jobcore/jobstate.h"
+#include "jobcore/signals.h"
 #include "kavril3.h"
 #include "out_file_making.h"
 #include "platform/runtime.h"
@@ -39,6 +40,15 @@ struct OutFile {
 
 OutFile theOutFiles[KV_MAX_HANDLES];
 
+// An output being written holds off a signal's default action, so that the
+// job can remove it first (jobcore/signals.h).
+void Forget(OutFile& file) {
+    if (file.used) {
+        ReleaseSignals();
+    }
+    file = OutFile{};
+}
+
 bool SameFile(int fd, dev_t device, ino_t inode) {
     struct stat status {};
     return fd >= 0 && Sys().fstat(fd, &status) == 0 && status.st_dev == device &&
@@ -60,7 +70,7 @@ OutFile* Find(int handle) {
         if (!file.direct) {
             Sys().unlink(file.writingName.c_str());
         }
-        file = OutFile{};
+        Forget(file);
         return nullptr;
     }
     return &file;
@@ -78,6 +88,7 @@ int Register(int16_t handle, const std::string& finalName, const std::string& wr
     // A record left by a handle that was closed without it.
     Find(handle);
     OutFile& file = theOutFiles[handle];
+    HoldSignals();
     file.used = true;
     file.direct = direct;
     file.finalName = finalName;
@@ -156,7 +167,7 @@ int CloseOutFile(int handle) {
         return KVCLOSE(h) < 0 ? -1 : 0;
     }
     const OutFile done = *file;
-    *file = OutFile{};
+    Forget(*file);
     bool whole = KVFLUSH(h) >= 0;
     int error = errno;
     // Its bytes on the disk before it takes the final name: after a power cut
@@ -202,7 +213,7 @@ void DiscardOutFile(int handle) {
         return;
     }
     const OutFile done = *file;
-    *file = OutFile{};
+    Forget(*file);
     KVCLOSE(h);
     if (!done.direct) {
         Sys().unlink(done.writingName.c_str());

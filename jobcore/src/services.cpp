@@ -9,6 +9,7 @@
 #include "codec/file_formats.h"
 #include "jobcore/jobstate.h"
 #include "jobcore/seam.h"
+#include "jobcore/signals.h"
 
 namespace {
 
@@ -100,6 +101,10 @@ LRESULT ReportProgress(int percent) {
 
 int ProcessPendingMessages(int n) {
     TheJobSeam().pumpMessages(n);
+    // A signal noted since stops the job as the Cancel button does.
+    if (PendingSignal() != 0) {
+        TheJob().cancelRequested = true;
+    }
     return n;
 }
 

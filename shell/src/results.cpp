@@ -13,6 +13,7 @@
 #include "jobcore/outputs.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "jobcore/signals.h"
 #include "shell/busy.h"
 #include "shell/ids.h"
 #include "shell/mainwnd.h"
@@ -115,10 +116,21 @@ void ShowResultLine(HWND owner, const std::string& line) {
 bool AfterJob(HWND owner, JobResult result, Operation operation) {
     JobState& job = TheJob();
     FileQueue& queue = TheFileQueue();
-    // A close asked for during the job ends the program without a report.
-    const bool closeAsked = job.quitRequested;
+    // A close asked for during the job ends the program without a report;
+    // so does a signal, which stopped the job as Cancel does.
+    const bool stopped = PendingSignal() != 0;
+    const bool closeAsked = job.quitRequested || stopped;
     bool report = true;
     bool more = false;
+    if (stopped) {
+        // Nothing unfinished is kept, a Single File batch's output among it,
+        // and the rest of the set is left.
+        DiscardOutFiles();
+        encoder::EndEncodeBatch();
+        QueueClear();
+        job.listMode = false;
+        job.quitRequested = true;
+    }
     ShowResultLine(owner, ResultLine(result, operation));
     if (queue.count > 0) {
         if (!job.listMode) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,9 +20,11 @@
 #include "jobcore/job_files.h"
 #include "jobcore/job_notes.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/outputs.h"
 #include "jobcore/program.h"
 #include "jobcore/services.h"
 #include "jobcore/settings.h"
+#include "jobcore/signals.h"
 #include "kavril3.h"
 #include "platform/module.h"
 #include "platform/runtime.h"
@@ -35,6 +38,19 @@ constexpr UINT ERROR_BOX = MB_OK | MB_ICONSTOP;
 constexpr char STANDARD_INPUT_SHOWN[] = "standard input";
 constexpr char STANDARD_INPUT_NAME[] = "stdin";
 constexpr char SCRATCH_PREFIX[] = "~TR";
+
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
 
 bool NonEmpty(const char* value) {
     return value != nullptr && value[0] != '\0';
@@ -121,6 +137,10 @@ int ConsoleSet::Run() {
         RunJoined();
     } else {
         for (size_t i = 0; i < names_.size(); ++i) {
+            // A signal stopped the job before: the rest of the set is left.
+            if (PendingSignal() != 0) {
+                break;
+            }
             if (TheJobNotes().setCancelled) {
                 tally_.left = static_cast<int>(names_.size() - i);
                 NoteSetOutcome(EXIT_JOB_FAILED);
@@ -131,6 +151,16 @@ int ConsoleSet::Run() {
         }
     }
     console.subject.clear();
+    if (const int signal = PendingSignal(); signal != 0) {
+        // The job stopped as Cancel stops it; nothing unfinished is kept (a
+        // Single File batch's output, what waits for standard output).
+        Say(Weight::Problem, "stopped by " + SignalName(signal));
+        DiscardOutFiles();
+        encoder::EndEncodeBatch();
+        DiscardStandardOutput();
+        QueueClear();
+        return SignalExitStatus(signal);
+    }
     // The set has ended: a Single File batch's output is complete now.
     if (encoder::EndEncodeBatch() != 0) {
         Say(Weight::Problem, "cannot write " + ShownName(batch_.path) + ": " + CauseOf(errno));
