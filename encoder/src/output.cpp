@@ -5,6 +5,23 @@
 #include "kavril3.h"
 
 namespace encoder {
+namespace {
+
+// Hands `count` characters from the start of the buffer to KAVRIL3.
+void Write(OutputWriter& out, int32_t count) {
+    if (KVPUTBL(out.handle, out.buffer, count) != count) {
+        out.failed = true;
+    }
+}
+
+// Hands the first whole chunk over; what lies behind it moves to the start.
+void WriteChunk(OutputWriter& out) {
+    Write(out, OUTPUT_CHUNK_SIZE);
+    out.used -= OUTPUT_CHUNK_SIZE;
+    std::memcpy(out.buffer, out.buffer + OUTPUT_CHUNK_SIZE, static_cast<size_t>(out.used));
+}
+
+}  // namespace
 
 void AttachOutput(OutputWriter& out, int16_t handle) {
     out.handle = handle;
@@ -17,19 +34,17 @@ int Flush(OutputWriter& out) {
         out.used = 0;
         return out.failed ? -1 : 0;
     }
-    const int32_t written = KVPUTBL(out.handle, out.buffer, out.used);
-    if (written != out.used) {
-        out.failed = true;
-    }
+    Write(out, out.used);
     out.used = 0;
     return out.failed ? -1 : 0;
 }
 
 char* Reserve(OutputWriter& out, int32_t count) {
+    (void)count;  // at most OUTPUT_RESERVE_MOST, which always fits behind a partial chunk
     if (out.handle == NO_OUTPUT) {
         out.used = 0;  // counting only: the same room serves every text
-    } else if (out.used + count > OUTPUT_BUFFER_SIZE) {
-        Flush(out);
+    } else if (out.used >= OUTPUT_CHUNK_SIZE) {
+        WriteChunk(out);
     }
     return out.buffer + out.used;
 }
@@ -46,10 +61,10 @@ int32_t Put(OutputWriter& out, const char* data, int32_t count) {
     }
     int32_t left = count;
     while (left > 0) {
-        if (out.used == OUTPUT_BUFFER_SIZE) {
-            Flush(out);
+        if (out.used >= OUTPUT_CHUNK_SIZE) {
+            WriteChunk(out);
         }
-        int32_t run = OUTPUT_BUFFER_SIZE - out.used;
+        int32_t run = OUTPUT_CHUNK_SIZE - out.used;
         if (run > left) {
             run = left;
         }

@@ -2,9 +2,13 @@
  *
  * Handles are the slot numbers 0 to KV_MAX_HANDLES - 1 of the library's handle
  * table; every call answers -1 for a handle outside that range or of a slot
- * that has no open file. Each handle reads and writes through one buffer of
- * the library's buffer size (512 to 32768 bytes, 8192 unless the start-up text
- * says otherwise), allocated when the handle is first read or written.
+ * that has no open file. Each handle reads and writes through one buffer,
+ * allocated when the handle is first read or written: its first 64 KiB in
+ * pieces of the library's buffer size (512 to 32768 bytes, 8192 unless the
+ * start-up text says otherwise), one system call each; beyond them in large
+ * blocks that end at aligned places in the file, and a caller's large block
+ * straight to or from the caller's memory. A slot's byte count covers at most
+ * 32768 bytes of its buffer at a time.
  *
  * The start-up text comes from the environment variable KAVRIL3_STARTUP when
  * the library is loaded: a decimal buffer size, optionally followed by a blank

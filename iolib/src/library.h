@@ -19,16 +19,55 @@ constexpr int16_t kFreeSlot = -1;
 // given to another file.
 constexpr int16_t kKeptClosedSlot = -2;
 
+// How a handle moves data to and from the system. Its first bytes (up to
+// kRampBytes, read or written) go in pieces of the buffer size, one system
+// call per buffer, as the start-up text asks; a short file or the head of one
+// that is only looked at costs no more than that. From then on the handle
+// reads blocks of up to kReadBlockSize bytes and writes blocks of up to
+// kWriteBlockSize, each ending on a multiple of kBlockAlignment in the file,
+// from a buffer aligned to it in memory. A caller's block goes straight
+// between the file and the caller's memory, past the buffer, when it is at
+// least a read block (reading) or kDirectWriteBytes (writing). Write blocks
+// are smaller than read blocks so that a full disk shows at a put call soon
+// after it happens, not only when the file is closed; the large writes of
+// the engines go straight anyway.
+constexpr uint32_t kRampBytes = 65536;
+constexpr uint32_t kReadBlockSize = 262144;
+constexpr uint32_t kWriteBlockSize = 65536;
+constexpr uint32_t kBlockAlignment = 4096;
+constexpr uint32_t kDirectWriteBytes = 16384;
+// The most that one direct read or write asks of the system.
+constexpr int32_t kDirectMost = 1 << 30;
+// The most bytes that a slot's 16-bit byte count stands for at a time: a
+// block is taken (read) or filled (written) in windows of this size.
+constexpr uint32_t kWindowSize = kLargestBufferSize;
+
 constexpr uint8_t kNoCharacter = 0xFF;
 constexpr unsigned char CR = '\r';
 constexpr unsigned char LF = '\n';
 
-struct Library {
-    KvSlot slots[KV_MAX_HANDLES];
+// What the library keeps of a slot beyond the fields that KVTEST shows. The
+// slot's buffer lies in `allocation`, aligned; its byte count is the window
+// of the buffer in use, and these count the rest.
+struct SlotStore {
+    unsigned char* allocation;
+    // Reading: bytes of the last system read behind the window, not yet taken.
+    uint32_t ahead;
+    // Writing: bytes waiting in the buffer before the window.
+    uint32_t held;
+    // Bytes read from or written to the file since the open.
+    int64_t moved;
+    // The system's position in the file, or -1 when it is not known.
+    int64_t filePosition;
     // Set when a write of the slot failed since its open (a system write that
     // failed or came up short, or a buffer that could not be had), so that
     // KVCLOSE reports it even when the bytes were discarded earlier.
-    bool writeFailed[KV_MAX_HANDLES];
+    bool writeFailed;
+};
+
+struct Library {
+    KvSlot slots[KV_MAX_HANDLES];
+    SlotStore stores[KV_MAX_HANDLES];
     uint16_t bufferSize;
     bool initialised;
 };
@@ -55,6 +94,26 @@ inline KvSlot* OpenSlot(int16_t handle) {
 inline int SlotIndex(const KvSlot& slot) {
     return static_cast<int>(&slot - gLibrary.slots);
 }
+
+inline SlotStore& StoreOf(const KvSlot& slot) {
+    return gLibrary.stores[SlotIndex(slot)];
+}
+
+// Buffers (buffer.cpp). GetBuffer gives the slot its buffer when it has none
+// (false when it cannot be had); ReleaseBuffer frees it.
+bool GetBuffer(KvSlot& slot);
+void ReleaseBuffer(KvSlot& slot);
+// Whether the slot still moves pieces of the buffer size.
+inline bool InRamp(const SlotStore& store) {
+    return store.moved < kRampBytes;
+}
+// Bytes that the next system read or block write should move: the buffer
+// size in the ramp, else a block up to the next aligned place in the file.
+uint32_t NextTransfer(const KvSlot& slot);
+// Bytes from the file position `plus` bytes on to the next aligned place.
+uint32_t ToAlignment(const SlotStore& store, uint32_t plus);
+// Keeps count of `bytes` moved to or from the file.
+void Moved(SlotStore& store, uint32_t bytes);
 
 // Opening and closing (slots.cpp). The open-file record may be nullptr.
 enum class OpenKind { kOpenFile, kLowLevel };

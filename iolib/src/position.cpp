@@ -16,6 +16,33 @@ void FlushPendingWrite(KvSlot& slot) {
     }
 }
 
+// Bytes read ahead of the logical position: the window and what waits
+// behind it.
+int64_t ReadAhead(const KvSlot& slot) {
+    return int64_t{slot.byteCount} + StoreOf(slot).ahead;
+}
+
+// A seek of a read handle to a place whose bytes are still in the buffer
+// (the decoder steps back over the line it has just read) needs neither a
+// system seek nor a new read. The buffer then looks as after any seek: an
+// empty window, so that the next read runs the fill step, which takes the
+// bytes behind it and clears the status as a read from the file would.
+bool SeekInBuffer(KvSlot& slot, int64_t target) {
+    SlotStore& store = StoreOf(slot);
+    if (slot.access != KV_ACCESS_READ || slot.buffer == nullptr || store.filePosition < 0) {
+        return false;
+    }
+    const unsigned char* end = slot.position + ReadAhead(slot);
+    const int64_t first = store.filePosition - (end - slot.buffer);
+    if (target < first || target > store.filePosition) {
+        return false;
+    }
+    slot.position = slot.buffer + (target - first);
+    slot.byteCount = 0;
+    store.ahead = static_cast<uint32_t>(store.filePosition - target);
+    return true;
+}
+
 }  // namespace
 
 int64_t Tell64(KvSlot& slot) {
@@ -24,21 +51,30 @@ int64_t Tell64(KvSlot& slot) {
     if (position < 0) {
         return -1;
     }
-    return position - slot.byteCount;
+    return position - ReadAhead(slot);
 }
 
 int64_t Seek64(KvSlot& slot, int64_t offset, int origin) {
     FlushPendingWrite(slot);
+    SlotStore& store = StoreOf(slot);
     // Relative to the logical position: the bytes read ahead are given back.
     int64_t wanted = offset;
     if (origin == FILE_CURRENT) {
-        wanted -= slot.byteCount;
+        wanted -= ReadAhead(slot);
+    }
+    slot.lastRead = kNoCharacter;
+    slot.lastWritten = kNoCharacter;
+    if (origin != FILE_END && store.filePosition >= 0) {
+        const int64_t target = origin == FILE_CURRENT ? store.filePosition + wanted : wanted;
+        if (SeekInBuffer(slot, target)) {
+            return target;
+        }
     }
     const int64_t result = _llseeki64(slot.systemHandle, wanted, origin);
     slot.byteCount = 0;
+    store.ahead = 0;
     slot.position = slot.buffer;
-    slot.lastRead = kNoCharacter;
-    slot.lastWritten = kNoCharacter;
+    store.filePosition = result < 0 ? -1 : result;
     return result < 0 ? -1 : result;
 }
 

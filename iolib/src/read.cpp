@@ -18,31 +18,66 @@
 namespace kavril3 {
 namespace {
 
-// Refills an empty buffer from the file. Answers false when there is no
+// Refills an empty window: from the bytes of the last system read that wait
+// behind it, or else from the file. Answers false when there is no
 // character: end of file, a failed read or no buffer (the status says which).
 bool Fill(KvSlot& slot) {
     slot.lastOperation = KV_LAST_READ;
-    if (slot.buffer == nullptr) {
-        slot.buffer = static_cast<unsigned char*>(platform::Sys().calloc(1, gLibrary.bufferSize));
-        if (slot.buffer == nullptr) {
-            slot.status = KV_STATUS_ERROR;
-            return false;
-        }
+    SlotStore& store = StoreOf(slot);
+    if (store.ahead > 0) {
+        // The window moves on over bytes already read; the position is
+        // where the last window ended.
+        const uint32_t window = std::min(store.ahead, kWindowSize);
+        store.ahead -= window;
+        slot.byteCount = static_cast<uint16_t>(window);
+        slot.status = KV_STATUS_OK;
+        return true;
     }
-    slot.status = KV_STATUS_OK;
-    slot.position = slot.buffer;
-    const UINT got = _lread(slot.systemHandle, slot.buffer, gLibrary.bufferSize);
-    if (got == static_cast<UINT>(HFILE_ERROR)) {
-        slot.byteCount = 0;
+    if (!GetBuffer(slot)) {
         slot.status = KV_STATUS_ERROR;
         return false;
     }
-    slot.byteCount = static_cast<uint16_t>(got);
+    slot.status = KV_STATUS_OK;
+    slot.position = slot.buffer;
+    const UINT got = _lread(slot.systemHandle, slot.buffer, NextTransfer(slot));
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
+        slot.byteCount = 0;
+        slot.status = KV_STATUS_ERROR;
+        store.filePosition = -1;
+        return false;
+    }
+    Moved(store, got);
+    const uint32_t window = std::min<uint32_t>(got, kWindowSize);
+    slot.byteCount = static_cast<uint16_t>(window);
+    store.ahead = got - window;
     if (got == 0) {
         slot.status = KV_STATUS_EOF;
         return false;
     }
     return true;
+}
+
+// Reads up to `count` bytes from the file straight into the caller's memory,
+// past the empty buffer. Answers the bytes read, 0 at the end of the file, -1
+// when the read failed; the status says the same.
+int32_t ReadDirect(KvSlot& slot, unsigned char* to, int32_t count) {
+    slot.lastOperation = KV_LAST_READ;
+    slot.status = KV_STATUS_OK;
+    SlotStore& store = StoreOf(slot);
+    const UINT got = _lread(slot.systemHandle, to, static_cast<UINT>(count));
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
+        slot.status = KV_STATUS_ERROR;
+        store.filePosition = -1;
+        return -1;
+    }
+    Moved(store, got);
+    // What the buffer held lies before these bytes now, not before the
+    // file position: a seek must not find it there.
+    slot.position = slot.buffer;
+    if (got == 0) {
+        slot.status = KV_STATUS_EOF;
+    }
+    return static_cast<int32_t>(got);
 }
 
 bool IsLineEnd(unsigned char ch, bool crToo) {
@@ -100,6 +135,7 @@ int16_t GetLine(KvSlot& slot, char* buffer, int16_t size) {
     bool failed = false;
     while (budget > 0) {
         if (left == 0) {
+            slot.position = const_cast<unsigned char*>(position);
             const bool filled = Fill(slot);
             position = slot.position;
             left = slot.byteCount;
@@ -161,6 +197,20 @@ int32_t GetBlock(KvSlot& slot, unsigned char* buffer, int32_t count) {
     int32_t taken = 0;
     bool failed = false;
     while (count > 0) {
+        if (slot.byteCount == 0 && !crlfRead && static_cast<uint32_t>(count) >= kReadBlockSize &&
+            StoreOf(slot).ahead == 0 && !InRamp(StoreOf(slot))) {
+            // A large block with nothing waiting: no copy through the buffer.
+            const int32_t got = ReadDirect(slot, out, std::min<int32_t>(count, kDirectMost));
+            if (got <= 0) {
+                failed = got < 0;
+                break;
+            }
+            out += got;
+            taken += got;
+            count -= got;
+            slot.lastRead = out[-1];
+            continue;
+        }
         if (slot.byteCount == 0 && !Fill(slot)) {
             failed = slot.status != KV_STATUS_EOF;
             break;

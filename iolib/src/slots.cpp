@@ -3,7 +3,6 @@
 
 #include "library.h"
 #include "platform/files.h"
-#include "platform/syscalls.h"
 
 namespace kavril3 {
 
@@ -22,13 +21,18 @@ void ResetSlot(KvSlot& slot) {
     slot.lastOperation = KV_LAST_NONE;
     slot.lastRead = kNoCharacter;
     slot.lastWritten = kNoCharacter;
-    gLibrary.writeFailed[SlotIndex(slot)] = false;
+    StoreOf(slot) = SlotStore{};
 }
 
-void ReleaseBuffer(KvSlot& slot) {
-    if (slot.buffer != nullptr) {
-        platform::Sys().free(slot.buffer);
-    }
+// A slot just opened: nothing in its buffer, nothing moved, at the start of
+// its file. The buffer, if a kept slot has one, stays.
+void StartStore(KvSlot& slot) {
+    SlotStore& store = StoreOf(slot);
+    store.ahead = 0;
+    store.held = 0;
+    store.moved = 0;
+    store.filePosition = 0;
+    store.writeFailed = false;
 }
 
 // The lowest free slot, or nullptr. A slot kept after its close is not free.
@@ -131,7 +135,7 @@ int16_t Open(OpenKind kind, const char* fileName, OFSTRUCT* record, unsigned sty
         slot->mode |= KV_KEEP_SLOT;
     }
     slot->access = (style & (OF_WRITE | OF_CREATE)) ? KV_ACCESS_WRITE : KV_ACCESS_READ;
-    gLibrary.writeFailed[SlotIndex(*slot)] = false;
+    StartStore(*slot);
     return static_cast<int16_t>(SlotIndex(*slot));
 }
 
@@ -144,7 +148,7 @@ int16_t Close(KvSlot& slot) {
     }
     // A write that failed at any time since the open means the file is not
     // what the caller wrote: the close says so, whatever the close itself.
-    writeFailed = writeFailed || gLibrary.writeFailed[SlotIndex(slot)];
+    writeFailed = writeFailed || StoreOf(slot).writeFailed;
     const HFILE closed = _lclose(slot.systemHandle);
     if (slot.mode & KV_KEEP_SLOT) {
         slot.systemHandle = kKeptClosedSlot;

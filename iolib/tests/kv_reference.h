@@ -62,6 +62,14 @@ class ReferenceReader {
         return block;
     }
 
+    // A seek: reading goes on at `position`, as after no character.
+    void Seek(size_t position) {
+        position_ = position;
+        lastRead_ = static_cast<char>(0xFF);
+        atEnd_ = false;
+    }
+    size_t Position() const { return position_; }
+
     bool AtEnd() const { return atEnd_; }
     bool Exhausted() const { return position_ == data_.size(); }
 

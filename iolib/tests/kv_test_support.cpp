@@ -1,5 +1,7 @@
 #include "kv_test_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -74,8 +76,14 @@ LineRead ReadLine(int16_t handle, int size, int mode) {
 
 namespace {
 
+int64_t OffsetOf(int fd) {
+    return platform::RealSysCalls().lseek(fd, 0, SEEK_CUR);
+}
+
 ssize_t FakeRead(int fd, void* buffer, size_t count) {
     FakeSystem::readSizes.push_back(count);
+    FakeSystem::readOffsets.push_back(OffsetOf(fd));
+    FakeSystem::readTargets.push_back(buffer);
     if (FakeSystem::readsBeforeFailure == 0) {
         errno = EIO;
         return -1;
@@ -88,6 +96,8 @@ ssize_t FakeRead(int fd, void* buffer, size_t count) {
 
 ssize_t FakeWrite(int fd, const void* buffer, size_t count) {
     FakeSystem::writeSizes.push_back(count);
+    FakeSystem::writeOffsets.push_back(OffsetOf(fd));
+    FakeSystem::writeSources.push_back(buffer);
     if (FakeSystem::diskRoom == 0) {
         errno = ENOSPC;
         return -1;
@@ -132,6 +142,10 @@ platform::SysCalls FakeSystem::Calls() {
 void FakeSystem::Reset() {
     readSizes.clear();
     writeSizes.clear();
+    readOffsets.clear();
+    writeOffsets.clear();
+    readTargets.clear();
+    writeSources.clear();
     readsBeforeFailure = -1;
     diskRoom = SIZE_MAX;
     allocationsBeforeFailure = -1;

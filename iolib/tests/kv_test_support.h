@@ -51,8 +51,13 @@ std::string Visible(const std::string& bytes);
 struct FakeSystem {
     static inline std::vector<size_t> readSizes;   // counts asked of each read
     static inline std::vector<size_t> writeSizes;  // counts handed to each write
-    static inline int readsBeforeFailure = -1;     // -1: reads never fail
-    static inline size_t diskRoom = SIZE_MAX;      // bytes the disk still takes
+    // Where each read and write took place: the file offset and the memory.
+    static inline std::vector<int64_t> readOffsets;
+    static inline std::vector<int64_t> writeOffsets;
+    static inline std::vector<const void*> readTargets;
+    static inline std::vector<const void*> writeSources;
+    static inline int readsBeforeFailure = -1;  // -1: reads never fail
+    static inline size_t diskRoom = SIZE_MAX;   // bytes the disk still takes
     static inline int allocationsBeforeFailure = -1;
     static inline bool seekFails = false;
 
