@@ -38,4 +38,35 @@ inline constexpr int LINE_BUFFER_SIZE = 64;
 int EncodeLine(CodeMethod method, const uint8_t* block, int count, const char* eol, char* out,
                EncodeSums& sums);
 
+// Input bytes that EncodeFullLines may read beyond the last block it codes
+// while it steps the sums (none without them).
+inline constexpr int FULL_LINES_SLACK = 3;
+
+// Full data lines, many at a time: the same text and the same running sums
+// as EncodeLine gives line by line, for the encoder's hot path. Codes `lines`
+// blocks of BLOCK_SIZE bytes from `in` into full lines of UU, XX or MIME, each
+// followed by the `eolLength` (1 or 2) characters of `eol`, into `out` (which
+// holds lines * (LINE_CHARS_MAX + eolLength) characters; no NUL is stored).
+// With `withSums`, steps the entire-input sum with every byte and the section
+// sum and size with every line as EncodeLine does; without, leaves `sums`
+// alone (for a job that writes no checksum lines, nothing reads them, and the
+// serial sum chains would be most of the coder's time). Returns the
+// characters stored, or -1 for a method without line coding.
+int32_t EncodeFullLines(CodeMethod method, const uint8_t* in, int lines, const char* eol,
+                        int eolLength, char* out, EncodeSums& sums, bool withSums);
+
+// How EncodeFullLines codes the groups of lines without sums: two characters
+// a table lookup, or sixteen characters at a time with the byte shuffles of
+// SSSE3, or thirty-two with those of AVX2. The sums are stepped by the tables
+// coder, whose serial chains no shuffle would speed up.
+enum class LineCoder : uint8_t { TABLES, SSSE3, AVX2 };
+
+// The fastest coder this processor runs, and whether it runs a coder.
+LineCoder BestLineCoder();
+bool LineCoderRuns(LineCoder coder);
+// The coder in force: the fastest, unless UseLineCoder chose another (the
+// tests compare them). A coder the processor cannot run is never used.
+LineCoder ActiveLineCoder();
+void UseLineCoder(LineCoder coder);
+
 }  // namespace codec

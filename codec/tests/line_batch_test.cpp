@@ -1,0 +1,225 @@
+// The batch line coder with each coder this processor runs (the tables and
+// the SSSE3 and AVX2 shuffles) against the line coder: every byte value at
+// every place of a line, every method and line end, any number of lines at
+// any alignment, read and written exactly within the blocks and the lines
+// (the memory behind both is a page that cannot be touched), and the sums
+// stepped as the line coder steps them.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/line_coding.h"
+
+namespace codec {
+void PrintTo(LineCoder coder, std::ostream* out);
+}
+
+namespace {
+
+using codec::CodeMethod;
+using codec::LineCoder;
+
+constexpr CodeMethod LINE_METHODS[] = {CodeMethod::UU, CodeMethod::XX, CodeMethod::MIME};
+constexpr LineCoder CODERS[] = {LineCoder::TABLES, LineCoder::SSSE3, LineCoder::AVX2};
+const char* const LINE_ENDS[] = {"\r\n", "\n"};
+
+const char* NameOf(LineCoder coder) {
+    switch (coder) {
+        case LineCoder::TABLES:
+            return "tables";
+        case LineCoder::SSSE3:
+            return "SSSE3";
+        case LineCoder::AVX2:
+            return "AVX2";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void codec::PrintTo(LineCoder coder, std::ostream* out) {
+    *out << NameOf(coder);
+}
+
+namespace {
+
+// Memory of `size` bytes that ends where a page that cannot be touched
+// begins: a read or write past its end stops the test.
+class Guarded {
+  public:
+    explicit Guarded(size_t size) : size_(size) {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        span_ = (size + page_ - 1) / page_ * page_ + page_;
+        void* map =
+            mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(map, MAP_FAILED);
+        base_ = static_cast<uint8_t*>(map);
+        EXPECT_EQ(mprotect(base_ + span_ - page_, page_, PROT_NONE), 0);
+    }
+    ~Guarded() { munmap(base_, span_); }
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+
+    uint8_t* data() { return base_ + span_ - page_ - size_; }
+
+  private:
+    size_t size_;
+    size_t page_;
+    size_t span_;
+    uint8_t* base_;
+};
+
+// The lines as the line coder writes them, one call each, with its sums.
+std::string ByTheLineCoder(CodeMethod method, const uint8_t* in, int lines, const char* eol,
+                           codec::EncodeSums& sums) {
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        char out[codec::LINE_BUFFER_SIZE];
+        const int length = codec::EncodeLine(method, in + codec::BLOCK_SIZE * line,
+                                             codec::BLOCK_SIZE, eol, out, sums);
+        text.append(out, static_cast<size_t>(length));
+    }
+    return text;
+}
+
+class LineBatch : public ::testing::TestWithParam<LineCoder> {
+  protected:
+    void SetUp() override {
+        if (!codec::LineCoderRuns(GetParam())) {
+            GTEST_SKIP() << "this processor does not run " << NameOf(GetParam());
+        }
+        codec::UseLineCoder(GetParam());
+    }
+    void TearDown() override { codec::UseLineCoder(codec::BestLineCoder()); }
+};
+
+// Codes `lines` blocks at `in` into guarded memory of exactly the expected
+// length and checks the text; without the sums, which stay untouched.
+void ExpectSameAsTheLineCoder(CodeMethod method, const uint8_t* in, int lines, const char* eol) {
+    codec::EncodeSums expectedSums;
+    const std::string expected = ByTheLineCoder(method, in, lines, eol, expectedSums);
+    Guarded out(expected.size());
+    codec::EncodeSums sums;
+    sums.sectionSum = 0x1234;
+    const int32_t length =
+        codec::EncodeFullLines(method, in, lines, eol, static_cast<int>(std::strlen(eol)),
+                               reinterpret_cast<char*>(out.data()), sums, false);
+    ASSERT_EQ(length, static_cast<int32_t>(expected.size()));
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()), expected.size()), expected);
+    ASSERT_EQ(sums.sectionSum, 0x1234);
+    ASSERT_EQ(sums.entireSum, 0);
+    ASSERT_EQ(sums.sectionSize, 0);
+}
+
+// Each line holds one byte value at one place, the rest at random: all 256
+// values at all 45 places, in blocks that end where the memory ends.
+TEST_P(LineBatch, EveryByteValueAtEveryPlace) {
+    std::mt19937 random(45);
+    const int lines = codec::BLOCK_SIZE;
+    for (const CodeMethod method : LINE_METHODS) {
+        for (const char* eol : LINE_ENDS) {
+            for (int value = 0; value < 256; ++value) {
+                Guarded in(static_cast<size_t>(lines) * codec::BLOCK_SIZE);
+                for (int line = 0; line < lines; ++line) {
+                    uint8_t* block = in.data() + codec::BLOCK_SIZE * line;
+                    for (int i = 0; i < codec::BLOCK_SIZE; ++i) {
+                        block[i] = static_cast<uint8_t>(random());
+                    }
+                    block[line] = static_cast<uint8_t>(value);
+                }
+                ExpectSameAsTheLineCoder(method, in.data(), lines, eol);
+                if (HasFatalFailure()) {
+                    FAIL() << "value " << value << ", method " << static_cast<int>(method);
+                }
+            }
+        }
+    }
+}
+
+// Any number of lines, the input and the output at every alignment: the
+// coder neither reads nor writes a byte outside them.
+TEST_P(LineBatch, AnyNumberOfLinesAtAnyAlignment) {
+    std::mt19937 random(46);
+    for (const CodeMethod method : LINE_METHODS) {
+        for (const char* eol : LINE_ENDS) {
+            for (int lines = 1; lines <= 9; ++lines) {
+                for (int shift = 0; shift < 32; ++shift) {
+                    const size_t bytes = static_cast<size_t>(lines) * codec::BLOCK_SIZE;
+                    Guarded in(bytes + static_cast<size_t>(shift));
+                    for (size_t i = 0; i < bytes + static_cast<size_t>(shift); ++i) {
+                        in.data()[i] = static_cast<uint8_t>(random());
+                    }
+                    // The blocks start `shift` bytes into the memory; the
+                    // output is placed by the text's own length.
+                    ExpectSameAsTheLineCoder(method, in.data() + shift, lines, eol);
+                    if (HasFatalFailure()) {
+                        FAIL() << "lines " << lines << ", shift " << shift;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With the sums, whatever the coder: the text and the sums of the line coder.
+TEST_P(LineBatch, TheSumsAsTheLineCoderStepsThem) {
+    std::mt19937 random(47);
+    for (const CodeMethod method : LINE_METHODS) {
+        for (const char* eol : LINE_ENDS) {
+            const int lines = 40;
+            std::vector<uint8_t> in(static_cast<size_t>(lines) * codec::BLOCK_SIZE +
+                                    codec::FULL_LINES_SLACK);
+            for (uint8_t& byte : in) {
+                byte = static_cast<uint8_t>(random());
+            }
+            codec::EncodeSums start;
+            start.sectionSum = static_cast<uint16_t>(random());
+            start.sectionSize = static_cast<int32_t>(random() % 100000);
+            start.entireSum = static_cast<uint16_t>(random());
+            codec::EncodeSums expectedSums = start;
+            const std::string expected =
+                ByTheLineCoder(method, in.data(), lines, eol, expectedSums);
+            codec::EncodeSums sums = start;
+            std::string text(static_cast<size_t>(lines) * (codec::LINE_CHARS_MAX + 2), '\0');
+            text.resize(static_cast<size_t>(codec::EncodeFullLines(
+                method, in.data(), lines, eol, static_cast<int>(std::strlen(eol)), text.data(),
+                sums, true)));
+            EXPECT_EQ(text, expected);
+            EXPECT_EQ(sums.sectionSum, expectedSums.sectionSum);
+            EXPECT_EQ(sums.sectionSize, expectedSums.sectionSize);
+            EXPECT_EQ(sums.entireSum, expectedSums.entireSum);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Coders, LineBatch, ::testing::ValuesIn(CODERS),
+                         [](const ::testing::TestParamInfo<LineCoder>& info) {
+                             return std::string(NameOf(info.param));
+                         });
+
+TEST(LineCoders, TheBestRunsAndAnUnknownChoiceFallsBackToIt) {
+    EXPECT_TRUE(codec::LineCoderRuns(LineCoder::TABLES));
+    EXPECT_TRUE(codec::LineCoderRuns(codec::BestLineCoder()));
+    EXPECT_EQ(codec::ActiveLineCoder(), codec::BestLineCoder());
+    for (const LineCoder coder : CODERS) {
+        codec::UseLineCoder(coder);
+        EXPECT_EQ(codec::ActiveLineCoder(),
+                  codec::LineCoderRuns(coder) ? coder : codec::BestLineCoder());
+    }
+    codec::UseLineCoder(codec::BestLineCoder());
+}
+
+TEST(LineCoders, BinHexAndAutoHaveNoLines) {
+    codec::EncodeSums sums;
+    char text[64];
+    const uint8_t block[64] = {};
+    EXPECT_EQ(codec::EncodeFullLines(CodeMethod::BinHex, block, 1, "\n", 1, text, sums, false), -1);
+    EXPECT_EQ(codec::EncodeFullLines(CodeMethod::Auto, block, 1, "\n", 1, text, sums, true), -1);
+}
+
+}  // namespace
