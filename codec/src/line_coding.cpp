@@ -56,8 +56,10 @@ struct LineCoding {
 constexpr char LF = '\n';
 
 // SumRStep on a widened value, so that the compiler may add it from memory.
+// The rotation stays in 16 bits: rotated in int, a sum of 0xFFFF would pass
+// INT_MAX once the value is added.
 inline uint16_t Step(uint16_t sum, uint16_t value) {
-    return static_cast<uint16_t>(((sum >> 1) | (sum << 15)) + value);
+    return static_cast<uint16_t>(std::rotr(sum, 1) + value);
 }
 
 // Four bytes as one number, the first byte highest (compilers make this one

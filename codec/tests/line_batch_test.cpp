@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/checksums.h"
 #include "codec/line_coding.h"
 
 namespace codec {
@@ -194,6 +195,40 @@ TEST_P(LineBatch, TheSumsAsTheLineCoderStepsThem) {
             EXPECT_EQ(sums.sectionSize, expectedSums.sectionSize);
             EXPECT_EQ(sums.entireSum, expectedSums.entireSum);
         }
+    }
+}
+
+// Sums that start at their largest value, 0xFFFF, step as SumRStep does,
+// in the line coder and in the batch (a rotation done in int would overflow).
+TEST_P(LineBatch, SumsFromTheLargestValue) {
+    std::vector<uint8_t> in(2 * codec::BLOCK_SIZE + codec::FULL_LINES_SLACK, 0xFF);
+    for (const CodeMethod method : LINE_METHODS) {
+        for (const int count : {codec::BLOCK_SIZE, 7}) {
+            codec::EncodeSums sums;
+            sums.sectionSum = 0xFFFF;
+            sums.entireSum = 0xFFFF;
+            char out[codec::LINE_BUFFER_SIZE];
+            const int length = codec::EncodeLine(method, in.data(), count, "\n", out, sums);
+            ASSERT_GT(length, 1);
+            uint16_t section = 0xFFFF;
+            for (int i = 0; i < length; ++i) {
+                section = codec::SumRStep(static_cast<uint8_t>(out[i]), section);
+            }
+            EXPECT_EQ(sums.sectionSum, section);
+            EXPECT_EQ(sums.entireSum,
+                      codec::SumRSteps(in.data(), static_cast<size_t>(count), 0xFFFF));
+        }
+        codec::EncodeSums batch;
+        batch.sectionSum = 0xFFFF;
+        batch.entireSum = 0xFFFF;
+        codec::EncodeSums lines = batch;
+        const std::string expected = ByTheLineCoder(method, in.data(), 2, "\n", lines);
+        std::string text(2 * (codec::LINE_CHARS_MAX + 1), '\0');
+        text.resize(static_cast<size_t>(
+            codec::EncodeFullLines(method, in.data(), 2, "\n", 1, text.data(), batch, true)));
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(batch.sectionSum, lines.sectionSum);
+        EXPECT_EQ(batch.entireSum, lines.entireSum);
     }
 }
 

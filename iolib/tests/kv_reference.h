@@ -4,10 +4,17 @@
 #pragma once
 
 #include <string>
-
-#include "kv_test_support.h"
+#include <utility>
 
 namespace kvtest {
+
+// One result of KVGETS (or of a block read): its count and the bytes it
+// stored before the NUL.
+struct LineRead {
+    int result;
+    std::string stored;
+    bool operator==(const LineRead&) const = default;
+};
 
 class ReferenceReader {
   public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavril3.h"
+#include "kv_reference.h"
 #include "platform/syscalls.h"
 #include "testsupport/files.h"
 
@@ -31,12 +32,6 @@ class KvTest : public ::testing::Test {
     testsupport::ScratchDirectory dir_;
 };
 
-// One result of KVGETS: its count and the bytes it stored before the NUL.
-struct LineRead {
-    int result;
-    std::string stored;
-    bool operator==(const LineRead&) const = default;
-};
 void PrintTo(const LineRead& line, std::ostream* out);
 
 // Calls KVGETS once; `stored` is what lies before the NUL that it wrote
