@@ -4,7 +4,8 @@
 // that is to receive the decoded file (the name the input carries), with the
 // method found from the data unless the decodemethod setting (180 to 185) is
 // given. Prints the result, the time the job took and
-// the input's throughput. bench/decode_vs_peers.sh runs it beside the peers.
+// the input's throughput (the job alone; bench/tressil_vs_peers.sh runs the
+// whole program beside the peers).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

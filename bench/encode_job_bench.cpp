@@ -3,8 +3,8 @@
 // binhex, or uu+sums and xx+sums for output with its checksum lines (the job
 // then keeps the sum -r chains, which it leaves out when nothing prints
 // them); the output is a Single File with LF line ends. Prints the time the
-// job took and its throughput. bench/encode_vs_peers.sh runs it beside the
-// peers.
+// job took and its throughput (the job alone; bench/tressil_vs_peers.sh runs
+// the whole program beside the peers).
 #include <chrono>
 #include <cstdio>
 #include <cstring>

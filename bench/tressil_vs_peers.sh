@@ -19,9 +19,10 @@
 # runs each comparison as PAIRS alternating pairs: ours, the peer, ours, the
 # peer... A pair's ratio is peer time / our time (above 1: we are faster);
 # the table shows the median ratio of the pairs and their smallest and
-# largest, and the median throughput of each side (bytes of the binary file
-# per second). At sizes below 16 MiB one timing is the sum of REPEAT runs.
-# The decoded outputs are compared with the original once per size.
+# largest, the median throughput of each side (bytes of the binary file per
+# second) and the peak resident memory of one more run of each. At sizes
+# below 16 MiB one timing is the sum of REPEAT runs. The decoded outputs are
+# compared with the original once per size.
 #
 # Usage: bench/tressil_vs_peers.sh [BUILD_DIR] [MIB...]
 #   BUILD_DIR  the build with bin/tressil (default: build/release)
@@ -33,7 +34,9 @@
 #   ONLY=RE    run only the comparisons whose label matches RE (grep -E)
 #   CALLGRIND=MIB  instead of timing, count the instructions of each program
 #              with valgrind --tool=callgrind on an input of MIB MiB (stable
-#              on a busy machine; slow)
+#              on a busy machine; slow): per byte for the whole run, and for
+#              the part that grows with the input (the run less a run on a
+#              file of one byte)
 #   TMPFS=DIR  a directory on a tmpfs for the inputs and outputs
 #              (default: /dev/shm)
 set -euo pipefail
@@ -103,6 +106,15 @@ instructions() {
   awk '/Collected/ { n = $NF } END { print n }' "$work/callgrind.log"
 }
 
+# Peak resident memory of a command line, in KiB.
+peak() {
+  local output=$1 command=$2
+  rm -rf "$output"
+  [[ "$output" == */ ]] && mkdir -p "$output"
+  eval "/usr/bin/time -f %M -o $work/peak.txt $command" >/dev/null 2>&1
+  tail -1 "$work/peak.txt"
+}
+
 # Median, smallest and largest of a list of numbers.
 stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
   m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
@@ -111,10 +123,10 @@ stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
 # Decodes read from dec/ and write beside their input there (tressil names
 # its output after the encoded text: data.bin).
 make_inputs() {
-  local mib=$1
+  local bytes=$1
   rm -rf in dec
   mkdir -p in dec out
-  head -c $((mib << 20)) /dev/urandom > in/data.bin
+  head -c "$bytes" /dev/urandom > in/data.bin
   (cd in && uuencode data.bin data.bin > ../dec/data.uue \
     && uuenview -x data.bin > ../dec/data.xxe \
     && base64 -w 76 data.bin > ../dec/data.b64 \
@@ -159,31 +171,42 @@ echo "tressil: $ours"
 echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); processor $TRESSIL_BENCH_PINNED of $(nproc --all); load $(cut -d' ' -f1-3 /proc/loadavg); $(uname -r)"
 echo "Outputs on $(stat -f -c %T "$tmpfs") ($tmpfs)"
 if [ -n "$callgrind" ]; then
-  make_inputs "$callgrind"
   bytes=$((callgrind << 20))
+  declare -A tiny_ours tiny_peer
+  make_inputs 1
+  for comparison in "${comparisons[@]}"; do
+    IFS='|' read -r label command output peer peer_command peer_output <<<"$comparison"
+    echo "$label $peer" | grep -Eq -- "$only" || continue
+    tiny_ours[$label $peer]=$(instructions "$output" "$command")
+    tiny_peer[$label $peer]=$(instructions "$peer_output" "$peer_command")
+  done
+  make_inputs "$bytes"
   echo
-  echo "Instructions per byte of the binary file (callgrind, $callgrind MiB, the whole program):"
-  printf '%-14s %-14s %10s %10s   %s\n' "" "peer" "tressil" "peer" "peer / tressil"
+  echo "Instructions per byte of the binary file (callgrind, $callgrind MiB; the whole run, and the part"
+  echo "that grows with the input: the run less a run on a file of one byte):"
+  printf '%-14s %-14s %14s %14s %14s %14s\n' "" "peer" "tressil whole" "peer whole" "tressil grows" "peer grows"
   for comparison in "${comparisons[@]}"; do
     IFS='|' read -r label command output peer peer_command peer_output <<<"$comparison"
     echo "$label $peer" | grep -Eq -- "$only" || continue
     i_ours=$(instructions "$output" "$command")
     i_peer=$(instructions "$peer_output" "$peer_command")
-    awk -v l="$label" -v p="$peer" -v a="$i_ours" -v b="$i_peer" -v n="$bytes" \
-      'BEGIN { printf "%-14s %-14s %10.2f %10.2f   %5.2f\n", l, p, a / n, b / n, b / a }'
+    awk -v l="$label" -v p="$peer" -v a="$i_ours" -v b="$i_peer" -v ta="${tiny_ours[$label $peer]}" \
+      -v tb="${tiny_peer[$label $peer]}" -v n="$bytes" \
+      'BEGIN { printf "%-14s %-14s %14.2f %14.2f %14.2f %14.2f\n", l, p, a / n, b / n, (a - ta) / n, (b - tb) / n }'
   done
   exit 0
 fi
 
 for mib in "${sizes[@]}"; do
-  make_inputs "$mib"
   bytes=$((mib << 20))
+  make_inputs "$bytes"
   check_decodes
   times=1
   [ "$mib" -ge 16 ] || times=$repeat
   echo
   echo "$mib MiB of random bytes; $pairs pairs per line$([ "$times" -gt 1 ] && echo ", each timing $times runs")"
-  printf '%-14s %-14s %12s %12s   %s\n' "" "peer" "tressil MB/s" "peer MB/s" "peer time / tressil time: median (min - max)"
+  printf '%-14s %-14s %12s %12s %10s %10s   %s\n' "" "peer" "tressil MB/s" "peer MB/s" \
+    "tressil KiB" "peer KiB" "peer time / tressil time: median (min - max)"
   for comparison in "${comparisons[@]}"; do
     IFS='|' read -r label command output peer peer_command peer_output <<<"$comparison"
     echo "$label $peer" | grep -Eq -- "$only" || continue
@@ -194,11 +217,13 @@ for mib in "${sizes[@]}"; do
       t_ours+=("$a") t_peer+=("$b")
       ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')")
     done
+    m_ours_kib=$(peak "$output" "$command")
+    m_peer_kib=$(peak "$peer_output" "$peer_command")
     read -r m_ours _ _ <<<"$(stats "${t_ours[@]}")"
     read -r m_peer _ _ <<<"$(stats "${t_peer[@]}")"
     read -r r_med r_min r_max <<<"$(stats "${ratios[@]}")"
     awk -v l="$label" -v p="$peer" -v a="$m_ours" -v b="$m_peer" -v n=$((bytes * times)) \
-      -v m="$r_med" -v lo="$r_min" -v hi="$r_max" \
-      'BEGIN { printf "%-14s %-14s %12.0f %12.0f   %5.2f (%.2f - %.2f)\n", l, p, n / a, n / b, m, lo, hi }'
+      -v m="$r_med" -v lo="$r_min" -v hi="$r_max" -v ka="$m_ours_kib" -v kb="$m_peer_kib" \
+      'BEGIN { printf "%-14s %-14s %12.0f %12.0f %10d %10d   %5.2f (%.2f - %.2f)\n", l, p, n / a, n / b, ka, kb, m, lo, hi }'
   done
 done
