@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              codec::BLOCK_SIZE, eol, text, expectedSums);
         expected.append(text, static_cast<size_t>(length));
     }
-    for (const LineCoder coder : {LineCoder::TABLES, LineCoder::SSSE3, LineCoder::AVX2}) {
+    for (const LineCoder coder : {LineCoder::TABLES, LineCoder::AVX2}) {
         if (!codec::LineCoderRuns(coder)) {
             continue;
         }

@@ -5,9 +5,10 @@
 // is one rotate and one add from memory; each group of three bytes is split
 // into two 12-bit indices that fetch two characters each from a table, with
 // their values for the section sum beside them; and the line end is stored
-// without a string call. The two serial sum chains set its pace. Without the
-// sums, the same tables, or the shuffle coders of line_vectors.cpp where the
-// processor runs them.
+// without a string call. The two serial sum chains set its pace; they are
+// stepped group by group side by side, so that the processor runs them at
+// once. Without the sums, the same tables, or the AVX2 coder of
+// line_vectors.cpp where the processor runs it.
 #include <bit>
 #include <cstring>
 
@@ -80,10 +81,6 @@ int32_t CodeByTables(const PairTable& table, char lengthCharacter, const uint8_t
     for (int line = 0; line < lines; ++line, in += BLOCK_SIZE) {
         if constexpr (Sums) {
             Widen(in, wide);
-#pragma GCC unroll 45
-            for (int i = 0; i < BLOCK_SIZE; ++i) {
-                entire = Step(entire, wide[i]);
-            }
         }
         if constexpr (LengthCharacter) {
             *next++ = lengthCharacter;
@@ -108,6 +105,9 @@ int32_t CodeByTables(const PairTable& table, char lengthCharacter, const uint8_t
             std::memcpy(next + 2, &table.stored[low], 2);
             next += 4;
             if constexpr (Sums) {
+                entire = Step(entire, wide[3 * g]);
+                entire = Step(entire, wide[3 * g + 1]);
+                entire = Step(entire, wide[3 * g + 2]);
                 section = Step(section, table.values[high][0]);
                 section = Step(section, table.values[high][1]);
                 section = Step(section, table.values[low][0]);
@@ -145,13 +145,10 @@ int32_t CodeByTablesWith(const PairTable& table, char lengthCharacter, const uin
 // looked at the processor itself.
 bool ProcessorRuns(LineCoder coder) {
 #if defined(TRESSIL_HAVE_LINE_VECTORS)
-    static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
     static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
     switch (coder) {
         case LineCoder::TABLES:
             return true;
-        case LineCoder::SSSE3:
-            return ssse3;
         case LineCoder::AVX2:
             return avx2;
     }
@@ -162,12 +159,7 @@ bool ProcessorRuns(LineCoder coder) {
 }
 
 LineCoder Best() {
-    for (LineCoder coder : {LineCoder::AVX2, LineCoder::SSSE3}) {
-        if (ProcessorRuns(coder)) {
-            return coder;
-        }
-    }
-    return LineCoder::TABLES;
+    return ProcessorRuns(LineCoder::AVX2) ? LineCoder::AVX2 : LineCoder::TABLES;
 }
 
 LineCoder theCoder = Best();
@@ -213,9 +205,6 @@ int32_t EncodeFullLines(CodeMethod method, const uint8_t* in, int lines, const c
 #if defined(TRESSIL_HAVE_LINE_VECTORS)
     if (!withSums && theCoder == LineCoder::AVX2) {
         return detail::EncodeLinesByAvx2(alphabet, in, lines, eol, eolLength, out);
-    }
-    if (!withSums && theCoder == LineCoder::SSSE3) {
-        return detail::EncodeLinesBySsse3(alphabet, in, lines, eol, eolLength, out);
     }
 #endif
     const char length = alphabet.characters[BLOCK_SIZE & 0x3F];

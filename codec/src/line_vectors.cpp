@@ -1,5 +1,4 @@
-// Full data lines coded sixteen (SSSE3) or thirty-two (AVX2) characters at a
-// time.
+// Full data lines coded thirty-two characters at a time with AVX2.
 //
 // A line's 45 bytes are 15 groups of three. The coder loads them twelve
 // bytes to each 128-bit half, spreads each group over 32 bits as the bytes
@@ -15,8 +14,6 @@
 #if defined(TRESSIL_HAVE_LINE_VECTORS)
 
 #include <immintrin.h>
-
-#include <cstring>
 
 namespace codec::detail {
 namespace {
@@ -38,53 +35,6 @@ inline char* PutEnd(char* out, const char* eol, int eolLength) {
     }
     return out + eolLength;
 }
-
-// --- SSSE3 -------------------------------------------------------------------
-
-struct Tables128 {
-    __m128i quarter[4];
-};
-
-__attribute__((target("ssse3"))) Tables128 LoadTables128(const char* characters) {
-    Tables128 t;
-    for (int q = 0; q < 4; ++q) {
-        t.quarter[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + 16 * q));
-    }
-    return t;
-}
-
-// The six-bit values of four groups spread over the lanes of `bytes`.
-__attribute__((target("ssse3"))) inline __m128i Values128(__m128i bytes) {
-    const __m128i high = _mm_mulhi_epu16(_mm_and_si128(bytes, _mm_set1_epi32(0x0FC0FC00)),
-                                         _mm_set1_epi32(0x04000040));
-    const __m128i low = _mm_mullo_epi16(_mm_and_si128(bytes, _mm_set1_epi32(0x003F03F0)),
-                                        _mm_set1_epi32(0x01000010));
-    return _mm_or_si128(high, low);
-}
-
-// Each value (0 to 63) as its character. The lookups take the low four bits;
-// the value's quarter picks which of them stands.
-__attribute__((target("ssse3"))) inline __m128i Characters128(const Tables128& t, __m128i v) {
-    __m128i c = _mm_shuffle_epi8(t.quarter[0], v);
-    for (int q = 1; q < 4; ++q) {
-        const __m128i in = _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(16 * q - 1)));
-        const __m128i other = _mm_shuffle_epi8(t.quarter[q], v);
-        c = _mm_xor_si128(c, _mm_and_si128(in, _mm_xor_si128(c, other)));
-    }
-    return c;
-}
-
-// Sixteen characters from the four groups at `in + skip`, of a load at `in`.
-template <int skip>
-__attribute__((target("ssse3"))) inline void Code16(const Tables128& t, const uint8_t* in,
-                                                    char* out) {
-    const __m128i spread = _mm_setr_epi8(TRESSIL_SPREAD(skip));
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i c = Characters128(t, Values128(_mm_shuffle_epi8(bytes, spread)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), c);
-}
-
-// --- AVX2 --------------------------------------------------------------------
 
 struct Tables256 {
     __m256i quarter[4];
@@ -130,27 +80,6 @@ __attribute__((target("avx2"))) inline void Code32(const Tables256& t, const uin
 }
 
 }  // namespace
-
-__attribute__((target("ssse3"))) int32_t EncodeLinesBySsse3(const LineAlphabet& alphabet,
-                                                            const uint8_t* in, int lines,
-                                                            const char* eol, int eolLength,
-                                                            char* out) {
-    const Tables128 t = LoadTables128(alphabet.characters);
-    const char length = alphabet.characters[LINE_BYTES];
-    char* next = out;
-    for (int line = 0; line < lines; ++line, in += LINE_BYTES) {
-        if (alphabet.lengthCharacter) {
-            *next++ = length;
-        }
-        // Groups 0-3, 4-7, 8-11 and 11-14; the last load ends with the line.
-        Code16<0>(t, in, next);
-        Code16<0>(t, in + 12, next + 16);
-        Code16<0>(t, in + 24, next + 32);
-        Code16<4>(t, in + 29, next + 44);
-        next = PutEnd(next + LINE_GROUP_CHARACTERS, eol, eolLength);
-    }
-    return static_cast<int32_t>(next - out);
-}
 
 __attribute__((target("avx2"))) int32_t EncodeLinesByAvx2(const LineAlphabet& alphabet,
                                                           const uint8_t* in, int lines,

@@ -1,4 +1,4 @@
-// The shuffle coders of full data lines (line_vectors.cpp), for
+// The shuffle coder of full data lines (line_vectors.cpp), for
 // EncodeFullLines when no sums are stepped.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace codec::detail {
 
-// A line's coding for the shuffle coders: its 64 characters, and the length
+// A line's coding for the shuffle coder: its 64 characters, and the length
 // character that leads each full line (UU and XX) or none (MIME).
 struct LineAlphabet {
     const char* characters;
@@ -18,12 +18,10 @@ struct LineAlphabet {
 };
 
 #if defined(TRESSIL_HAVE_LINE_VECTORS)
-// Each codes `lines` blocks of 45 bytes at `in` into full lines at `out`,
-// each followed by the `eolLength` characters of `eol`; reads nothing beyond
-// the last block and writes nothing beyond the last line end. Returns the
-// characters stored. Only for a processor that runs the instructions.
-int32_t EncodeLinesBySsse3(const LineAlphabet& alphabet, const uint8_t* in, int lines,
-                           const char* eol, int eolLength, char* out);
+// Codes `lines` blocks of 45 bytes at `in` into full lines at `out`, each
+// followed by the `eolLength` characters of `eol`; reads nothing beyond the
+// last block and writes nothing beyond the last line end. Returns the
+// characters stored. Only for a processor that runs AVX2.
 int32_t EncodeLinesByAvx2(const LineAlphabet& alphabet, const uint8_t* in, int lines,
                           const char* eol, int eolLength, char* out);
 #endif

@@ -1,5 +1,5 @@
 // The batch line coder with each coder this processor runs (the tables and
-// the SSSE3 and AVX2 shuffles) against the line coder: every byte value at
+// the AVX2 shuffles) against the line coder: every byte value at
 // every place of a line, every method and line end, any number of lines at
 // any alignment, read and written exactly within the blocks and the lines
 // (the memory behind both is a page that cannot be touched), and the sums
@@ -26,15 +26,13 @@ using codec::CodeMethod;
 using codec::LineCoder;
 
 constexpr CodeMethod LINE_METHODS[] = {CodeMethod::UU, CodeMethod::XX, CodeMethod::MIME};
-constexpr LineCoder CODERS[] = {LineCoder::TABLES, LineCoder::SSSE3, LineCoder::AVX2};
+constexpr LineCoder CODERS[] = {LineCoder::TABLES, LineCoder::AVX2};
 const char* const LINE_ENDS[] = {"\r\n", "\n"};
 
 const char* NameOf(LineCoder coder) {
     switch (coder) {
         case LineCoder::TABLES:
             return "tables";
-        case LineCoder::SSSE3:
-            return "SSSE3";
         case LineCoder::AVX2:
             return "AVX2";
     }

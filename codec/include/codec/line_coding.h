@@ -56,10 +56,11 @@ int32_t EncodeFullLines(CodeMethod method, const uint8_t* in, int lines, const c
                         int eolLength, char* out, EncodeSums& sums, bool withSums);
 
 // How EncodeFullLines codes the groups of lines without sums: two characters
-// a table lookup, or sixteen characters at a time with the byte shuffles of
-// SSSE3, or thirty-two with those of AVX2. The sums are stepped by the tables
-// coder, whose serial chains no shuffle would speed up.
-enum class LineCoder : uint8_t { TABLES, SSSE3, AVX2 };
+// a table lookup, or thirty-two characters at a time with the byte shuffles
+// of AVX2. (Sixteen at a time with those of SSSE3 came out slower than the
+// tables.) The sums are stepped by the tables coder, whose serial chains no
+// shuffle would speed up.
+enum class LineCoder : uint8_t { TABLES, AVX2 };
 
 // The fastest coder this processor runs, and whether it runs a coder.
 LineCoder BestLineCoder();
