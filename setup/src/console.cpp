@@ -7,6 +7,7 @@
 #include "platform/automation.h"
 #include "setup/ids.h"
 #include "setup/install_dialog.h"
+#include "setup/program_group.h"
 #include "setup/run.h"
 #include "setup/script.h"
 
@@ -156,6 +157,47 @@ void AnswerDiskPrompt(HWND dialog) {
     ClickButton(dialog, DISK_ANSWER_CANCEL);
 }
 
+void PrintGroupDialog(HWND dialog) {
+    Print(Run().caption);
+    Print(Text(dialog, IDC_GROUPTEXT));
+    Print("Group: " + Text(dialog, IDC_GROUPNAME));
+}
+
+void AnswerGroupDialog(HWND dialog) {
+    PrintGroupDialog(dialog);
+    std::string typed;
+    while (gInteractive) {
+        if (!Ask("Group name [" + Text(dialog, IDC_GROUPNAME) + "]? ", typed)) {
+            break;
+        }
+        if (!typed.empty()) {
+            SetDlgItemText(dialog, IDC_GROUPNAME, typed.c_str());
+        }
+        std::string choice;
+        if (!Ask("Create or Do Not Create [Create/Do Not Create, Enter for Create]? ", choice)) {
+            break;
+        }
+        const char first = choice.empty() ? 'c' : static_cast<char>(choice.front() | 0x20);
+        if (first == 'd') {
+            ClickButton(dialog, GROUP_ANSWER_DO_NOT_CREATE);
+            return;
+        }
+        if (first == 'c' && ClickButton(dialog, GROUP_ANSWER_CREATE) && GroupDialogEnded()) {
+            return;
+        }
+        // Not taken: the name was refused, and the message says why.
+        PrintGroupDialog(dialog);
+    }
+    // Nobody to ask: the default button; a name it refuses would be refused
+    // again, so the group is not made then.
+    Answered("Create or Use Existing");
+    if (ClickButton(dialog, GROUP_ANSWER_CREATE) && GroupDialogEnded()) {
+        return;
+    }
+    Answered("Do Not Create");
+    ClickButton(dialog, GROUP_ANSWER_DO_NOT_CREATE);
+}
+
 // Another dialog: its default button, else Cancel.
 void AnswerOther(HWND dialog) {
     const LRESULT defaultId = SendMessage(dialog, DM_GETDEFID, 0, 0);
@@ -172,6 +214,9 @@ void Answer(HWND dialog) {
     } else if (GetDlgItem(dialog, IDC_DISKLABEL) != nullptr &&
                GetDlgItem(dialog, IDC_SOURCEDIR) != nullptr) {
         AnswerDiskPrompt(dialog);
+    } else if (GetDlgItem(dialog, IDC_GROUPTEXT) != nullptr &&
+               GetDlgItem(dialog, IDC_GROUPNAME) != nullptr) {
+        AnswerGroupDialog(dialog);
     } else {
         AnswerOther(dialog);
     }

@@ -10,8 +10,10 @@
 #include "platform/system.h"
 #include "progressbar/barcontrol.h"
 #include "setup/copy_engine.h"
+#include "setup/file_types.h"
 #include "setup/ids.h"
 #include "setup/install_dialog.h"
+#include "setup/program_group.h"
 #include "setup/progress.h"
 #include "setup/run.h"
 #include "setup/script.h"
@@ -45,6 +47,9 @@ class RunResources {
         if (barClass_) {
             progressbar::UnregisterBlueBar(GetProgramInstance());
         }
+        if (clientClass_) {
+            UnregisterDdeClientClass();
+        }
         if (IsLibraryHandle(expansion_)) {
             FreeLibrary(expansion_);
         }
@@ -52,6 +57,7 @@ class RunResources {
     }
     int lock_ = INSTANCE_NO_LOCK;
     bool barClass_ = false;
+    bool clientClass_ = false;
     HINSTANCE expansion_ = nullptr;
 };
 
@@ -119,6 +125,11 @@ bool ChooseDestination() {
 
 }  // namespace
 
+SetupSteps& Steps() {
+    static SetupSteps steps{CreateProgramGroup, RegisterFileTypes};
+    return steps;
+}
+
 int SetupMain(const SetupStart& start) {
     ResetRun();
     Run().unattended = start.unattended;
@@ -128,7 +139,8 @@ int SetupMain(const SetupStart& start) {
         std::fprintf(stderr, "setup: another copy of Setup is running\n");
         return EXIT_START_FAILED;
     }
-    if (!progressbar::RegisterBlueBar(GetProgramInstance())) {
+    resources.clientClass_ = RegisterDdeClientClass();
+    if (!resources.clientClass_ || !progressbar::RegisterBlueBar(GetProgramInstance())) {
         return EXIT_START_FAILED;
     }
     resources.barClass_ = true;

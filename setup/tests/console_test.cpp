@@ -112,6 +112,8 @@ class Console : public ::testing::Test {
             if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
                 variable.starts_with("QT_QPA_PLATFORM=") || variable.starts_with("HOME=") ||
                 variable.starts_with("XDG_RUNTIME_DIR=") ||
+                variable.starts_with("XDG_DATA_HOME=") ||
+                variable.starts_with("XDG_CONFIG_HOME=") ||
                 variable.starts_with("TRESSIL_WINDOWS_VERSION=")) {
                 continue;
             }
@@ -119,6 +121,9 @@ class Console : public ::testing::Test {
         }
         variables.push_back("HOME=" + scratch_.File("home"));
         variables.push_back("XDG_RUNTIME_DIR=" + scratch_.File("run"));
+        // The menu and the file types go to a desktop of the test's own.
+        variables.push_back("XDG_DATA_HOME=" + scratch_.File("home/data"));
+        variables.push_back("XDG_CONFIG_HOME=" + scratch_.File("home/config"));
         if (std::getenv("LSAN_OPTIONS") == nullptr) {
             variables.push_back(std::string("LSAN_OPTIONS=suppressions=") + TRESSIL_SOURCE_DIR +
                                 "/scripts/lsan.supp:print_suppressions=0");
@@ -198,8 +203,10 @@ class Console : public ::testing::Test {
         return inodes;
     }
 
+    // Every file, expanded, and the registry script that the file types
+    // step leaves beside the program.
     void ExpectInstalled(const std::string& dir) const {
-        std::vector<std::string> expected;
+        std::vector<std::string> expected = {"tressil.REG"};
         for (const auto& file : ScriptFiles()) {
             expected.push_back(file.second);
         }
@@ -225,15 +232,26 @@ TEST_F(Console, SetupDirInstallsAProgramThatEncodesAndDecodes) {
                       "drive/directory.\n"),
           "Destination: " + Destination() + "\n", std::string("[x] Help File: "),
           std::string("Space Required: "), std::string("Disk Space Available on "),
-          std::string("Copying files...\n"), "  " + Destination("tressil") + "\n"}) {
+          std::string("Copying files...\n"), "  " + Destination("tressil") + "\n",
+          // The group dialog, then what the group step shows.
+          std::string("Setup will create the following Explorer folder if you want. If you "
+                      "want a different name, type the new name below:\nGroup: Tressil\n"),
+          std::string("Creating Explorer Folder ...\n  Tressil\n  TRESSIL.GRP\n"),
+          std::string("Installing Explorer Shortcuts ...\n  tressil\n  Tressil\n")}) {
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n---\n" << run.output;
     }
     EXPECT_FALSE(Contains(run.output, Destination("tressi_"))) << "only the settled names";
     EXPECT_TRUE(Contains(run.errors, "Tressil Setup Program: answered Install"));
+    EXPECT_TRUE(Contains(run.errors, "Tressil Setup Program: answered Create or Use Existing"));
+    EXPECT_TRUE(Contains(run.errors,
+                         "Tressil Setup Program: Do you want to update the registry for Tressil "
+                         "Setup Program file type associations?\nTressil Setup Program: answered "
+                         "Yes\n"))
+        << run.errors;
     EXPECT_TRUE(Contains(run.errors, "Directory " + Destination() + " does not exist! Create it?"));
     EXPECT_TRUE(Contains(run.errors,
                          "Tressil Setup Program: Setup has installed Tressil "
-                         "successfully\nbut did not add it to Explorer!"));
+                         "successfully\nand added it to Explorer."));
     ExpectInstalled(Destination());
 
     const std::string data = testsupport::RandomBytes(30000, 11);
@@ -267,8 +285,9 @@ TEST_F(Console, AMissingFileBringsTheDiskPromptAndTheTypedFolderServesTheRest) {
         ASSERT_EQ(rename(Dist(files[i].first).c_str(), (other + "/" + files[i].first).c_str()), 0);
     }
     ASSERT_EQ(mkdir(Destination().c_str(), 0755), 0);
-    // Enter for the destination, Enter for Install, the folder for the disk.
-    const std::string typed = "\n\n" + other + "\n";
+    // Enter for the destination, Enter for Install, the folder for the disk;
+    // then Enter for the group's name, for Create and for the file types.
+    const std::string typed = "\n\n" + other + "\n\n\n\n";
     const Result run = Setup({Destination()}, &typed);
     EXPECT_EQ(run.status, INSTALLED) << run.errors;
     EXPECT_TRUE(Contains(run.output, "Setup needs the following disk: Tressil ")) << run.output;
@@ -304,11 +323,18 @@ TEST_F(Console, WithoutAnArgumentTheDefaultIsAFolderOfTheUser) {
 }
 
 TEST_F(Console, TheTerminalCanNameAnotherDestinationOrExit) {
-    const std::string typed = scratch_.File("typed") + "\n\ny\n";
+    // The destination, Install, Yes to create it; the group renamed, Create,
+    // and Yes to the file types.
+    const std::string typed = scratch_.File("typed") + "\n\ny\nTressil Tools\n\ny\n";
     const Result run = Setup({Destination()}, &typed);
     EXPECT_EQ(run.status, INSTALLED) << run.errors;
     ExpectInstalled(scratch_.File("typed"));
     EXPECT_FALSE(Exists(Destination()));
+    EXPECT_TRUE(Contains(run.errors, "Group name [Tressil]? ")) << run.errors;
+    EXPECT_TRUE(Contains(run.output, "Creating Explorer Folder ...\n  Tressil Tools\n"))
+        << run.output;
+    EXPECT_TRUE(
+        Exists(scratch_.File("home/data/desktop-directories/progman-tressil-tools.directory")));
 
     const std::string leave = "\nexit\n";
     const Result left = Setup({Destination()}, &leave);

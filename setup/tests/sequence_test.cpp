@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/dde.h"
 #include "platform/instance.h"
 #include "platform/library.h"
 #include "platform/syscalls.h"
@@ -29,69 +30,11 @@ using setuptest::MessageBoxRequest;
 using testsupport::ListDirectory;
 using testsupport::ReadFile;
 
-const std::vector<std::string> TRESSIL_SCRIPT = {
-    "[Application]",
-    "AppName=Tressil",
-    "DefDir=~/.local/opt/tressil",
-    "DefPMGroup=TRESSIL.GRP,Tressil",
-    "[Disks]",
-    "1=Tressil Distribution",
-    "[Dirs]",
-    "1=.",
-    "[Files]",
-    "Tressil program,tressi_,1,1,90000,c s",
-    "Tressil help file,TRESSIL.HL_,1,1,31890,c s o1",
-    "[PM Info]",
-    "tressil,Tressil",
-    "[Options]",
-    "1=Help File",
-    "[End]",
-};
+using Sequence = setuptest::SequenceTest;
 
-class Sequence : public setuptest::SetupTest {
-  protected:
-    void SetUp() override {
-        SetupTest::SetUp();
-        WriteScript(TRESSIL_SCRIPT);
-        WriteDiskFile("tressi_", Compressed(setuptest::ProgramBytes(), 'l'));
-        WriteDiskFile("TRESSIL.HL_", Compressed(setuptest::HelpBytes(), 'P'));
-        previousSteps_ = setup::Steps();
-        answer_ = [](const MessageBoxRequest&) { return 0; };
-    }
-    void TearDown() override {
-        setup::Steps() = previousSteps_;
-        SetupTest::TearDown();
-    }
-
-    // Runs the sequence; the install dialog is answered by `install` (by
-    // default: Install, the first time, else Exit).
-    int RunSetup(std::function<void(HWND)> install = nullptr) {
-        installDialogs_ = 0;
-        ScopedDialogHandler handler([&](HWND dialog) {
-            if (GetDlgItem(dialog, setup::IDC_INSTALLTEXT) == nullptr) {
-                ClickButton(dialog, IDCANCEL);  // a disk prompt
-                return;
-            }
-            ++installDialogs_;
-            if (install) {
-                install(dialog);
-            } else {
-                ClickButton(dialog, installDialogs_ == 1 ? setup::INSTALL_ANSWER_INSTALL
-                                                         : setup::INSTALL_ANSWER_EXIT);
-            }
-            if (!setup::InstallDialogEnded()) {
-                ClickButton(dialog, setup::INSTALL_ANSWER_EXIT);
-            }
-        });
-        return setup::SetupMain(setup::SetupStart{Disk("setup"), destination_, false});
-    }
-
-    std::string destination_ = Destination();
-    int installDialogs_ = 0;
-    setup::SetupSteps previousSteps_{};
-};
-
-TEST_F(Sequence, InstallsAndSaysItDidNotAddTheProgramToTheShell) {
+TEST_F(Sequence, WithoutAShellItInstallsAndSaysItDidNotAddTheProgram) {
+    platform::desktop::ScopedShellAbsent noShell;
+    setup::Steps().registerFileTypes = nullptr;  // the registration has tests of its own
     EXPECT_EQ(RunSetup(), setup::EXIT_INSTALLED);
     EXPECT_EQ(ListDirectory(Destination()), (std::vector<std::string>{"TRESSIL.HLP", "tressil"}));
     EXPECT_TRUE(ReadFile(Destination("tressil")) == setuptest::ProgramBytes());
@@ -115,8 +58,7 @@ TEST_F(Sequence, TheOlderShellIsNamedProgramManagerAndIsOfferedNoRegistration) {
     EXPECT_EQ(RunSetup(), setup::EXIT_INSTALLED);
     unsetenv("TRESSIL_WINDOWS_VERSION");
     EXPECT_TRUE(
-        Shown("Setup has installed Tressil successfully\nbut did not add it to Program "
-              "Manager!"));
+        Shown("Setup has installed Tressil successfully\nand added it to Program Manager."));
     EXPECT_EQ(registrations, 0);
 }
 
@@ -180,14 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Sequence, ADirectoryBelowTheSourceIsAccepted) {
     destination_ = Disk("sub");
     EXPECT_EQ(RunSetup(), setup::EXIT_INSTALLED);
-    EXPECT_EQ(ListDirectory(Disk("sub")), (std::vector<std::string>{"TRESSIL.HLP", "tressil"}));
+    EXPECT_EQ(ListDirectory(Disk("sub")),
+              (std::vector<std::string>{"TRESSIL.HLP", "tressil", "tressil.REG"}));
 }
 
 TEST_F(Sequence, TheDestinationKeepsItsCase) {
     destination_ = scratch_.File("Mixed/Case");
     EXPECT_EQ(RunSetup(), setup::EXIT_INSTALLED);
     EXPECT_EQ(ListDirectory(scratch_.File("Mixed/Case")),
-              (std::vector<std::string>{"TRESSIL.HLP", "tressil"}));
+              (std::vector<std::string>{"TRESSIL.HLP", "tressil", "tressil.REG"}));
     EXPECT_FALSE(testsupport::Exists(scratch_.File("MIXED")));
 }
 

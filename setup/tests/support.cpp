@@ -9,6 +9,10 @@
 #include <memory>
 
 #include "platform/szdd.h"
+#include "setup/ids.h"
+#include "setup/install_dialog.h"
+#include "setup/program_group.h"
+#include "setup/sequence.h"
 #include "testsupport/random_bytes.h"
 
 namespace setuptest {
@@ -122,6 +126,74 @@ std::string HelpBytes() {
         text += "<p>Help on decoding, line " + std::to_string(i) + "</p>\n";
     }
     return text;
+}
+
+const std::vector<std::string> TRESSIL_SCRIPT = {
+    "[Application]",
+    "AppName=Tressil",
+    "DefDir=~/.local/opt/tressil",
+    "DefPMGroup=TRESSIL.GRP,Tressil",
+    "[Disks]",
+    "1=Tressil Distribution",
+    "[Dirs]",
+    "1=.",
+    "[Files]",
+    "Tressil program,tressi_,1,1,90000,c s",
+    "Tressil help file,TRESSIL.HL_,1,1,31890,c s o1",
+    "[PM Info]",
+    "tressil,Tressil",
+    "[Options]",
+    "1=Help File",
+    "[End]",
+};
+
+void SequenceTest::SetUp() {
+    SetupTest::SetUp();
+    WriteScript(TRESSIL_SCRIPT);
+    WriteDiskFile("tressi_", Compressed(ProgramBytes(), 'l'));
+    WriteDiskFile("TRESSIL.HL_", Compressed(HelpBytes(), 'P'));
+    previousSteps_ = setup::Steps();
+    answer_ = [](const MessageBoxRequest&) { return 0; };
+}
+
+void SequenceTest::TearDown() {
+    setup::Steps() = previousSteps_;
+    SetupTest::TearDown();
+}
+
+int SequenceTest::RunSetup(std::function<void(HWND)> install) {
+    using platform::automation::ClickButton;
+    installDialogs_ = 0;
+    groupDialogs_ = 0;
+    platform::automation::ScopedDialogHandler handler([&](HWND dialog) {
+        if (GetDlgItem(dialog, setup::IDC_GROUPTEXT) != nullptr) {
+            ++groupDialogs_;
+            if (group_) {
+                group_(dialog);
+            } else {
+                ClickButton(dialog, setup::GROUP_ANSWER_CREATE);
+            }
+            if (!setup::GroupDialogEnded()) {
+                ClickButton(dialog, setup::GROUP_ANSWER_DO_NOT_CREATE);
+            }
+            return;
+        }
+        if (GetDlgItem(dialog, setup::IDC_INSTALLTEXT) == nullptr) {
+            ClickButton(dialog, IDCANCEL);  // a disk prompt
+            return;
+        }
+        ++installDialogs_;
+        if (install) {
+            install(dialog);
+        } else {
+            ClickButton(dialog, installDialogs_ == 1 ? setup::INSTALL_ANSWER_INSTALL
+                                                     : setup::INSTALL_ANSWER_EXIT);
+        }
+        if (!setup::InstallDialogEnded()) {
+            ClickButton(dialog, setup::INSTALL_ANSWER_EXIT);
+        }
+    });
+    return setup::SetupMain(setup::SetupStart{Disk("setup"), destination_, false});
 }
 
 }  // namespace setuptest

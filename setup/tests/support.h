@@ -12,6 +12,7 @@
 
 #include "platform/automation.h"
 #include "platform/syscalls.h"
+#include "setup/sequence.h"
 #include "testsupport/files.h"
 
 namespace setuptest {
@@ -66,5 +67,30 @@ class SetupTest : public ::testing::Test {
 // The bytes installed files hold, for the fixture's scripts.
 std::string ProgramBytes();
 std::string HelpBytes();
+
+// A script like the distribution's: the program and the help file (option
+// 1), compressed, one item, and the group "Tressil" with its file.
+extern const std::vector<std::string> TRESSIL_SCRIPT;
+
+// The whole sequence on the fixture's disk: the script above (unless a test
+// writes another), its files, and the steps put back at the end.
+class SequenceTest : public SetupTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the sequence. The install dialog is answered by `install` (by
+    // default: Install, the first time, else Exit), the group dialog by
+    // `group` (by default: its default button), a disk prompt by Cancel.
+    int RunSetup(std::function<void(HWND)> install = nullptr);
+
+    std::string destination_ = Destination();
+    std::function<void(HWND)> group_;
+    int installDialogs_ = 0;
+    int groupDialogs_ = 0;
+
+  private:
+    setup::SetupSteps previousSteps_{};
+};
 
 }  // namespace setuptest

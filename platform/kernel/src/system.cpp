@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -102,3 +103,10 @@ UINT GetHomeDirectory(LPSTR buffer, UINT size) {
 }
 
 }  // extern "C"
+
+extern "C" DWORD GetTickCount(void) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<uint64_t>(now.tv_nsec) / 1'000'000u);
+}

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "app.h"
 #include "records.h"
+#include "tasks.h"
 
 namespace platform::user {
 namespace {
@@ -79,7 +81,11 @@ bool TakeMatching(MSG* out, HWND window, UINT first, UINT last, bool remove) {
 
 void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Queue& queue = TheQueue();
-    queue.messages.push_back(MSG{window, message, wParam, lParam, NowMs(), {}});
+    if (OfOtherTask(window)) {
+        PostToOtherTask(MSG{window, message, wParam, lParam, NowMs(), {}});
+    } else {
+        queue.messages.push_back(MSG{window, message, wParam, lParam, NowMs(), {}});
+    }
     // A message posted from inside Qt's handling while the loop waits for Qt
     // must end the wait, or it would sit until the next Qt event.
     if (queue.waitingInQt) {
@@ -132,6 +138,7 @@ void PostFromQt(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ForgetPosted(HWND window) {
+    ForgetOtherTask(window);
     auto& messages = TheQueue().messages;
     messages.erase(std::remove_if(messages.begin(), messages.end(),
                                   [window](const MSG& msg) { return msg.hwnd == window; }),
@@ -158,6 +165,10 @@ bool ModalLoopStep() {
         // program's own loop.
         return false;
     }
+    if (OtherTasksPending()) {
+        RunOtherTasks();
+        return true;
+    }
     RunQtOnce(true);
     return true;
 }
@@ -167,6 +178,20 @@ bool ModalLoopStep() {
 using namespace platform::user;
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == HWND_BROADCAST) {
+        // Every top-level window of the moment, in creation order; one that a
+        // procedure destroys meanwhile is not sent to.
+        std::vector<HWND> targets;
+        for (WindowRecord* top : TheLayer().topLevels) {
+            targets.push_back(top->handle);
+        }
+        for (HWND target : targets) {
+            if (WindowRecord* record = FindWindowRecord(target)) {
+                SendTo(*record, message, wParam, lParam);
+            }
+        }
+        return 0;
+    }
     WindowRecord* record = FindWindowRecord(window);
     if (record == nullptr) {
         return 0;
@@ -204,6 +229,13 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
         TakeMatching(msg, window, first, last, take)) {
         return TRUE;
     }
+    // Nothing of the program's: the other tasks run, as when it yields.
+    if (OtherTasksPending() && (remove & PM_NOYIELD) == 0) {
+        RunOtherTasks();
+        if (TakeMatching(msg, window, first, last, take)) {
+            return TRUE;
+        }
+    }
     // The idle path: no Qt yet, or Qt looked at a moment ago.
     if (!queue.qtAlive) {
         if (ExistingApplication() == nullptr) {
@@ -222,6 +254,10 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
     for (;;) {
         if (TakeMatching(msg, window, first, last, true)) {
             return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        if (OtherTasksPending()) {
+            RunOtherTasks();
+            continue;
         }
         if (ExistingApplication() == nullptr) {
             // Nothing but the queue exists; with it empty there is nothing to

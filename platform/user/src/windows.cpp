@@ -19,8 +19,10 @@
 #include "gdi.h"
 #include "menus.h"
 #include "platform/gdi.h"
+#include "progman.h"
 #include "queue.h"
 #include "records.h"
+#include "tasks.h"
 #include "widgets.h"
 
 namespace platform::user {
@@ -167,6 +169,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     Layer& layer = TheLayer();
     auto owned = std::make_unique<WindowRecord>();
     WindowRecord& window = *owned;
+    if (reinterpret_cast<HWND>(layer.nextWindow) == HWND_BROADCAST) {
+        ++layer.nextWindow;
+    }
     window.handle = reinterpret_cast<HWND>(layer.nextWindow++);
     window.cls = cls;
     window.proc = cls->wc.lpfnWndProc;
@@ -502,6 +507,13 @@ BOOL ShowWindow(HWND handle, int command) {
     if (window == nullptr || window->frame == nullptr) {
         return FALSE;
     }
+    if (OfOtherTask(handle)) {
+        // The desktop itself: only its state changes.
+        const bool wasVisible = (window->style & WS_VISIBLE) != 0;
+        window->style =
+            command == SW_HIDE ? window->style & ~WS_VISIBLE : window->style | WS_VISIBLE;
+        return wasVisible ? TRUE : FALSE;
+    }
     QWidget* frame = window->frame;
     bool wasVisible = (window->style & WS_VISIBLE) != 0;
     bool topLevel = frame->isWindow();
@@ -737,6 +749,9 @@ HWND SetFocus(HWND handle) {
 
 HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     std::string wanted = Lower(className);
+    if (className != nullptr && wanted == Lower(DESKTOP_SHELL_CLASS)) {
+        StartDesktopShell();
+    }
     for (WindowRecord* window : TheLayer().topLevels) {
         if (window->destroying) {
             continue;

@@ -30,6 +30,14 @@ inline constexpr int INSTALL_OPTION_SLOTS = 8;
 inline constexpr int INSTALL_ANSWER_INSTALL = 1;
 inline constexpr int INSTALL_ANSWER_EXIT = 2;
 
+// Dialog 5, the group dialog.
+inline constexpr int IDC_GROUPNAME = 106;
+inline constexpr int IDC_GROUPTEXT = 107;
+
+// The group dialog's answers (its buttons' ids).
+inline constexpr int GROUP_ANSWER_CREATE = 1;
+inline constexpr int GROUP_ANSWER_DO_NOT_CREATE = 2;
+
 // The disk prompt's answers.
 inline constexpr int DISK_ANSWER_OK = 1;
 inline constexpr int DISK_ANSWER_CANCEL = 2;

@@ -28,21 +28,18 @@ enum SetupExit : int {
     EXIT_USER_EXITED = 3,    // "Exit Installation"
 };
 
-// The steps that come after the copy, which a desktop may or may not offer.
+// The steps that come after the copy.
 struct SetupSteps {
     // Creates the program group and its items: 1 when all were made, else 0.
     int (*createGroup)(HWND progressDialog);
     // Offers the file type registration (asked only in Explorer mode); NULL
-    // when this desktop has none to offer.
+    // for none.
     void (*registerFileTypes)(HWND progressDialog);
 };
 
-// The steps in force; they start as this platform has them.
+// The steps in force: CreateProgramGroup and RegisterFileTypes, unless a
+// test puts others in their place.
 SetupSteps& Steps();
-
-// The program group step of this desktop, which has no window of class
-// "PROGMAN": no group is made, and the answer is 0 at once.
-int CreateProgramGroup(HWND progressDialog);
 
 // The name of the one-copy lock.
 inline constexpr char SETUP_LOCK_NAME[] = "tressil-setup";

@@ -20,6 +20,9 @@ extern "C" {
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
+/* A block that DDE hands to another window; every block of this layer is
+ * the process's, so it changes nothing here. */
+#define GMEM_DDESHARE 0x2000
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 

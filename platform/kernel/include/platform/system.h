@@ -32,6 +32,10 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 UINT GetSystemDirectory(LPSTR buffer, UINT size);
 UINT GetHomeDirectory(LPSTR buffer, UINT size);
 
+/* Milliseconds since an arbitrary start (the system's monotonic clock); it
+ * wraps after 49 days, so differences of two readings are what count. */
+DWORD GetTickCount(void);
+
 #ifdef __cplusplus
 }
 #endif

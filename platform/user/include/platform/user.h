@@ -355,7 +355,9 @@ int GetDlgCtrlID(HWND window);
 HWND GetFocus();
 // Returns the window that had the focus.
 HWND SetFocus(HWND window);
-// A top-level window by class name and/or title (either may be NULL).
+// A top-level window by class name and/or title (either may be NULL). The
+// desktop shell's window (class "PROGMAN", platform/dde.h) is there whenever
+// it is looked for, unless a test has made the shell absent.
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 
 inline constexpr int SM_CXSCREEN = 0;
@@ -389,7 +391,12 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 inline constexpr UINT PM_NOYIELD = 0x0002;
 
-// Calls the window's procedure at once; 0 for an unknown window.
+// Sent to HWND_BROADCAST, a message goes to every top-level window (no window
+// has that handle).
+#define HWND_BROADCAST ((HWND)(uintptr_t)0xFFFF)
+
+// Calls the window's procedure at once; 0 for an unknown window (and for
+// HWND_BROADCAST).
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues a message for the window (NULL: for the thread, seen by the loop and
 // dispatched to no window). FALSE for an unknown window.
