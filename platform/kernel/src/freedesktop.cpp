@@ -231,7 +231,13 @@ bool ExecValue(const std::string& program, const std::vector<ExecArgument>& argu
         (program.front() != '/' && program.find('/') != std::string::npos)) {
         return false;
     }
-    std::string line = ExecWord(program);
+    // GLib looks for the program of an Exec line before it turns "%%" into
+    // "%", and finds none when the program's own path has a '%'. Such a
+    // program is started by nice(1) at an unchanged priority, which runs its
+    // arguments as they are (env(1) would take a path with '=' for a
+    // variable).
+    std::string line = program.find('%') == std::string::npos ? ExecWord(program)
+                                                              : "nice -n 0 -- " + ExecWord(program);
     for (const ExecArgument& argument : arguments) {
         line += ' ';
         if (argument.file) {

@@ -493,6 +493,7 @@ std::vector<Association> AssociationsOf(const ClassesRoot& root,
                                         std::vector<std::string>& skipped) {
     std::vector<std::string> classes;
     std::map<std::string, std::vector<std::string>> extensions;
+    std::map<std::string, std::string> named;  // as the first extension spells it
     for (const std::string& key : root.order) {
         if (key.empty() || key[0] != '.' || key.find('\\') != std::string::npos) {
             continue;
@@ -508,6 +509,7 @@ std::vector<Association> AssociationsOf(const ClassesRoot& root,
         }
         if (extensions.count(cls) == 0) {
             classes.push_back(cls);
+            named[cls] = Trimmed(root.defaults.at(key));
         }
         extensions[cls].push_back(extension);
     }
@@ -515,7 +517,7 @@ std::vector<Association> AssociationsOf(const ClassesRoot& root,
     for (const std::string& cls : classes) {
         Association association;
         auto spelled = root.spelled.find(cls);
-        association.className = spelled != root.spelled.end() ? spelled->second : cls;
+        association.className = spelled != root.spelled.end() ? spelled->second : named[cls];
         const std::string* description = Find(root, cls);
         association.description =
             description != nullptr && !description->empty() ? *description : association.className;

@@ -49,7 +49,9 @@ struct ExecArgument {
 // '\' escaped, every '%' doubled, the file argument as %f, and then the
 // line escaped as a string value. False when a word cannot be carried (not
 // UTF-8, a control character other than tab, newline or carriage return) or
-// when the program is neither an absolute path nor a bare name.
+// when the program is neither an absolute path nor a bare name. A program
+// whose path holds a '%' is started through "nice -n 0 --", since a
+// launcher may look for the program before it reads "%%" as '%'.
 bool ExecValue(const std::string& program, const std::vector<ExecArgument>& arguments,
                std::string& value);
 
