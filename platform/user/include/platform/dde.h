@@ -130,6 +130,7 @@ void RunAsOtherTask(HWND window);
 struct ShellCommand {
     std::string name;
     std::vector<std::string> arguments;
+    bool operator==(const ShellCommand&) const = default;
 };
 
 // The commands of an execute block, as the shell reads them; false when the
