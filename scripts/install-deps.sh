@@ -11,6 +11,7 @@ packages=(
   binutils valgrind
   sharutils uudeview mpack macutils mscompress coreutils mandoc
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
+  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

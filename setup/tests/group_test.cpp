@@ -369,6 +369,37 @@ TEST_F(Group, AClientThatFindsNoShellStartsIt) {
                                     "/desktop-directories/progman-started.directory"));
 }
 
+TEST_F(Group, DataFromAWindowThatIsNoPartnerIsReleased) {
+    ASSERT_TRUE(setup::RegisterDdeClientClass());
+    StartServer();
+    const ATOM name = GlobalAddAtom("PROGMAN");
+    HWND client = CreateWindow(
+        setup::DDE_CLIENT_CLASS, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+        GetProgramInstance(), reinterpret_cast<LPVOID>(PackDDElParam(WM_DDE_INITIATE, name, name)));
+    GlobalDeleteAtom(name);
+    ASSERT_NE(client, nullptr);
+    HWND stranger = CreateWindow("SetupTestShell", "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                 GetProgramInstance(), nullptr);
+    const auto send = [&](HWND from) {
+        HGLOBAL data = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 8);
+        const ATOM item = GlobalAddAtom("SetupTestItem");
+        SendMessage(client, WM_DDE_DATA, reinterpret_cast<WPARAM>(from),
+                    PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(data), item));
+        return std::make_pair(data, item);
+    };
+    const auto [strangerData, strangerItem] = send(stranger);
+    EXPECT_EQ(GlobalSize(strangerData), 0u) << "the block is freed";
+    EXPECT_EQ(GlobalFindAtom("SetupTestItem"), 0) << "the item's atom is deleted";
+    const auto [partnerData, partnerItem] = send(server_.window);
+    EXPECT_EQ(GlobalSize(partnerData), 8u) << "the partner's data is left alone";
+    EXPECT_EQ(GlobalFindAtom("SetupTestItem"), partnerItem);
+    GlobalFree(partnerData);
+    GlobalDeleteAtom(partnerItem);
+    DestroyWindow(stranger);
+    DestroyWindow(client);
+    setup::UnregisterDdeClientClass();
+}
+
 TEST(GroupCommands, AreThePartsTextsWithEachArgumentReadBackWhole) {
     EXPECT_EQ(setup::CreateGroupCommand("Tressil", "TRESSIL.GRP"),
               "[CreateGroup(Tressil,TRESSIL.GRP)]");

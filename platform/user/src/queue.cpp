@@ -229,13 +229,6 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
         TakeMatching(msg, window, first, last, take)) {
         return TRUE;
     }
-    // Nothing of the program's: the other tasks run, as when it yields.
-    if (OtherTasksPending() && (remove & PM_NOYIELD) == 0) {
-        RunOtherTasks();
-        if (TakeMatching(msg, window, first, last, take)) {
-            return TRUE;
-        }
-    }
     // The idle path: no Qt yet, or Qt looked at a moment ago.
     if (!queue.qtAlive) {
         if (ExistingApplication() == nullptr) {
@@ -247,6 +240,10 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
         return FALSE;
     }
     RunQtOnce(false);
+    // The program yields with Qt: the other tasks run too.
+    if (OtherTasksPending() && (remove & PM_NOYIELD) == 0) {
+        RunOtherTasks();
+    }
     return TakeMatching(msg, window, first, last, take) ? TRUE : FALSE;
 }
 

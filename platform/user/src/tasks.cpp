@@ -19,24 +19,27 @@ Tasks& TheTasks() {
     return tasks;
 }
 
+void Settle(const Tasks& tasks) {
+    otherTaskWindows = !tasks.windows.empty();
+    otherTasksReady = !tasks.messages.empty() && !tasks.running;
+}
+
 }  // namespace
 
 void MarkOtherTask(HWND window) {
-    TheTasks().windows.insert(window);
+    Tasks& tasks = TheTasks();
+    tasks.windows.insert(window);
+    Settle(tasks);
 }
 
-bool OfOtherTask(HWND window) {
-    const Tasks& tasks = TheTasks();
-    return !tasks.windows.empty() && window != nullptr && tasks.windows.count(window) != 0;
+bool OfOtherTaskSlow(HWND window) {
+    return window != nullptr && TheTasks().windows.count(window) != 0;
 }
 
 void PostToOtherTask(const MSG& msg) {
-    TheTasks().messages.push_back(msg);
-}
-
-bool OtherTasksPending() {
-    const Tasks& tasks = TheTasks();
-    return !tasks.messages.empty() && !tasks.running;
+    Tasks& tasks = TheTasks();
+    tasks.messages.push_back(msg);
+    Settle(tasks);
 }
 
 void RunOtherTasks() {
@@ -45,12 +48,14 @@ void RunOtherTasks() {
         return;
     }
     tasks.running = true;
+    Settle(tasks);
     while (!tasks.messages.empty()) {
         const MSG msg = tasks.messages.front();
         tasks.messages.pop_front();
         DispatchMessage(&msg);
     }
     tasks.running = false;
+    Settle(tasks);
 }
 
 void ForgetOtherTask(HWND window) {
@@ -62,6 +67,7 @@ void ForgetOtherTask(HWND window) {
     messages.erase(std::remove_if(messages.begin(), messages.end(),
                                   [window](const MSG& msg) { return msg.hwnd == window; }),
                    messages.end());
+    Settle(tasks);
 }
 
 }  // namespace platform::user

@@ -11,13 +11,24 @@
 
 namespace platform::user {
 
+// Plain flags, since every PostMessage and PeekMessage reads them: whether
+// any window is one of another task, and whether messages wait for the other
+// tasks while none of them runs.
+inline bool otherTaskWindows = false;
+inline bool otherTasksReady = false;
+
 // Makes the window one of another task, for the rest of its life.
 void MarkOtherTask(HWND window);
-bool OfOtherTask(HWND window);
+bool OfOtherTaskSlow(HWND window);
+inline bool OfOtherTask(HWND window) {
+    return otherTaskWindows && OfOtherTaskSlow(window);
+}
 
 // Queues a message posted to a window of another task.
 void PostToOtherTask(const MSG& msg);
-bool OtherTasksPending();
+inline bool OtherTasksPending() {
+    return otherTasksReady;
+}
 // Dispatches what waits for the other tasks, oldest first, until nothing
 // does; a task does not run inside itself.
 void RunOtherTasks();
