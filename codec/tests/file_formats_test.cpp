@@ -46,9 +46,9 @@ TEST(FormatLists, EncodeListLeavesOutTheStylesOnlyTheDecoderReads) {
     EXPECT_EQ(NamesOf(codec::EncodeFormatList()), expected);
 }
 
-TEST(FormatLists, DecodeListShowsRowsThreeToTwenty) {
+TEST(FormatLists, DecodeListShowsEveryRowFromThree) {
     const codec::FormatList list = codec::DecodeFormatList();
-    ASSERT_EQ(list.count, 18);
+    ASSERT_EQ(list.count, 20);
     for (int i = 0; i < list.count; ++i) {
         EXPECT_EQ(list.ids[i], i + 3);
     }
@@ -56,9 +56,10 @@ TEST(FormatLists, DecodeListShowsRowsThreeToTwenty) {
 
 TEST(FormatLists, MembershipByRow) {
     for (int id = -2; id <= codec::FORMAT_COUNT + 1; ++id) {
-        const bool listed = id >= 3 && id <= 20;
-        const bool decoderOnly =
-            id == codec::FORMAT_POST_201 || id == codec::FORMAT_AOL || id == codec::FORMAT_SQUIRREL;
+        const bool listed = id >= 3 && id <= 22;
+        const bool decoderOnly = id == codec::FORMAT_POST_201 || id == codec::FORMAT_AOL ||
+                                 id == codec::FORMAT_SQUIRREL || id == codec::FORMAT_UUENVIEW ||
+                                 id == codec::FORMAT_YENC;
         EXPECT_EQ(codec::InDecodeList(id), listed) << id;
         EXPECT_EQ(codec::InEncodeList(id), listed && !decoderOnly) << id;
     }

@@ -14,10 +14,11 @@ TEST(MethodNames, EveryValueHasItsDisplayName) {
     EXPECT_STREQ(codec::MethodName(CodeMethod::XX), "XX");
     EXPECT_STREQ(codec::MethodName(CodeMethod::MIME), "MIME");
     EXPECT_STREQ(codec::MethodName(CodeMethod::BinHex), "BinHex");
+    EXPECT_STREQ(codec::MethodName(CodeMethod::YEnc), "yEnc");
 }
 
 TEST(MethodNames, ValuesOutsideTheTableHaveNoName) {
-    for (int value : {-1, 5, 181, 32767, -32768}) {
+    for (int value : {-1, 6, 181, 32767, -32768}) {
         EXPECT_STREQ(codec::MethodName(static_cast<CodeMethod>(value)), "") << value;
     }
 }
@@ -46,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(AllMethods, MethodExtensionTest,
                                          ExtensionOfMethod{CodeMethod::XX, ".xxe"},
                                          ExtensionOfMethod{CodeMethod::MIME, ".mme"},
                                          ExtensionOfMethod{CodeMethod::BinHex, ".hqx"},
+                                         ExtensionOfMethod{CodeMethod::YEnc, ".yenc"},
                                          ExtensionOfMethod{CodeMethod::Auto, ""},
                                          ExtensionOfMethod{static_cast<CodeMethod>(9), ""},
                                          ExtensionOfMethod{static_cast<CodeMethod>(-1), ""}));
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         MethodOfExtension{".XX", CodeMethod::XX}, MethodOfExtension{".mme", CodeMethod::MIME},
         MethodOfExtension{".Mm", CodeMethod::MIME}, MethodOfExtension{".B64", CodeMethod::MIME},
         MethodOfExtension{".hqx", CodeMethod::BinHex},
-        MethodOfExtension{".Hex", CodeMethod::BinHex}, MethodOfExtension{".zip", CodeMethod::Auto},
+        MethodOfExtension{".Hex", CodeMethod::BinHex}, MethodOfExtension{".yEnc", CodeMethod::YEnc},
+        MethodOfExtension{".ync", CodeMethod::YEnc}, MethodOfExtension{".zip", CodeMethod::Auto},
         MethodOfExtension{"", CodeMethod::Auto},
         MethodOfExtension{"uue", CodeMethod::Auto},  // the dot is part of it
         MethodOfExtension{".uuee", CodeMethod::Auto}, MethodOfExtension{".u", CodeMethod::Auto},

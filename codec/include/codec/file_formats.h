@@ -97,6 +97,7 @@ enum class TrailerKind : uint8_t {
     SectionLine,            // "section 2/5 ..."
     DashesCutHere,          // "-----" and "cut here" behind the dashes
     DashesEndOf,            // "------ end of x.zip part 2/5"; other "------" lines are data
+    Banner,                 // a line of uuenview's banner ("_=_ ...")
 };
 
 // How a part's data ends.
@@ -121,6 +122,10 @@ struct StyleReading {
     bool loneIsSingleFile = false;
     // A header met while looking for the separator starts another posting.
     bool headerBeforeSeparatorRestarts = false;
+    // A newsreader's posting of the style may lack the separator: the data
+    // follow its header, from the begin line of part 1, or the first data
+    // line of a later part.
+    bool dataWithoutSeparator = false;
 };
 
 // --- The table --------------------------------------------------------------
@@ -158,9 +163,11 @@ enum FormatId : int16_t {
     FORMAT_AOL = 18,
     FORMAT_SQUIRREL = 19,
     FORMAT_QXZ = 20,
+    FORMAT_UUENVIEW = 21,
+    FORMAT_YENC = 22,
 };
 
-inline constexpr int FORMAT_COUNT = 21;
+inline constexpr int FORMAT_COUNT = 23;
 // Rows from here on are offered in the format lists.
 inline constexpr int FORMAT_FIRST_LISTED = FORMAT_SINGLE_FILE;
 
@@ -212,7 +219,8 @@ inline constexpr FileFormat FILE_FORMATS[FORMAT_COUNT + 1] = {
      .reading = {.separator = SeparatorKind::BeginCutHereOrPart,
                  .trailer = TrailerKind::SignatureOrEndCutHere,
                  .loneIsSingleFile = true,
-                 .headerBeforeSeparatorRestarts = true}},
+                 .headerBeforeSeparatorRestarts = true,
+                 .dataWithoutSeparator = true}},
     {.id = FORMAT_ALT_BINARIES_2,
      .forDecode = 1,
      .forEncode = 1,
@@ -225,7 +233,8 @@ inline constexpr FileFormat FILE_FORMATS[FORMAT_COUNT + 1] = {
      .reading = {.separator = SeparatorKind::BeginCutHereOrPart,
                  .trailer = TrailerKind::EndCutHere,
                  .loneIsSingleFile = true,
-                 .headerBeforeSeparatorRestarts = true}},
+                 .headerBeforeSeparatorRestarts = true,
+                 .dataWithoutSeparator = true}},
     {.id = FORMAT_ALT_BINARIES_3,
      .forDecode = 1,
      .forEncode = 1,
@@ -237,7 +246,8 @@ inline constexpr FileFormat FILE_FORMATS[FORMAT_COUNT + 1] = {
      .reading = {.separator = SeparatorKind::BlankLine,
                  .trailer = TrailerKind::SignatureOrEndCutHere,
                  .loneIsSingleFile = true,
-                 .headerBeforeSeparatorRestarts = true}},
+                 .headerBeforeSeparatorRestarts = true,
+                 .dataWithoutSeparator = true}},
     {.id = FORMAT_ALT_BINARIES_4,
      .forDecode = 1,
      .forEncode = 1,
@@ -250,7 +260,8 @@ inline constexpr FileFormat FILE_FORMATS[FORMAT_COUNT + 1] = {
      .reading = {.separator = SeparatorKind::BeginCutHereOrPart,
                  .trailer = TrailerKind::EndCutHere,
                  .loneIsSingleFile = true,
-                 .headerBeforeSeparatorRestarts = true}},
+                 .headerBeforeSeparatorRestarts = true,
+                 .dataWithoutSeparator = true}},
     // Each part is a script that extracts its own piece and, once all pieces
     // are there, joins them by their numbers (so that piece 10 never comes
     // before piece 2) and feeds them to uudecode. The name is quoted, so that
@@ -392,6 +403,24 @@ inline constexpr FileFormat FILE_FORMATS[FORMAT_COUNT + 1] = {
      .reading = {.afterHeader = AfterHeader::StartOfData,
                  .separator = SeparatorKind::None,
                  .headerHasTotal = false}},
+    // The part files of uuenview: a banner "_=_ Part 002 of 005 of file
+    // x.zip" between lines of "_=_ ", then the data (a begin line in part
+    // 1, none for base64).
+    {.id = FORMAT_UUENVIEW,
+     .forDecode = 1,
+     .name = "uuenview",
+     .multiPart = true,
+     .reading = {.afterHeader = AfterHeader::StartOfData,
+                 .separator = SeparatorKind::None,
+                 .trailer = TrailerKind::Banner,
+                 .loneIsSingleFile = true}},
+    // yEnc parts without the clothes of a posting style: each opens with
+    // its "=ybegin part=2 ..." line and ends with its "=yend" line.
+    {.id = FORMAT_YENC,
+     .forDecode = 1,
+     .name = "yEnc",
+     .multiPart = true,
+     .reading = {.afterHeader = AfterHeader::OpensData, .separator = SeparatorKind::None}},
     {.id = -1},
 };
 
@@ -411,17 +440,17 @@ constexpr bool TemplatesRead() {
 static_assert(detail::TemplatesRead(), "every header and trailer template reads as pieces");
 
 // Row `id`, or the end row (no style: nothing to write, only the general
-// separator and trailer) for an id outside 0 to 20.
+// separator and trailer) for an id outside the table.
 constexpr const FileFormat& FormatRow(int id) {
     return id >= 0 && id < FORMAT_COUNT ? FILE_FORMATS[id] : FILE_FORMATS[FORMAT_COUNT];
 }
 
-// The display name of row `id`, or "" for an id outside 0 to 20.
+// The display name of row `id`, or "" for an id outside the table.
 constexpr const char* FormatName(int id) {
     return id >= 0 && id < FORMAT_COUNT ? FILE_FORMATS[id].name : "";
 }
 
-// Whether the encode format list shows row `id`: rows 3 to 20 with forEncode.
+// Whether the encode format list shows row `id`: rows from 3 on with forEncode.
 constexpr bool InEncodeList(int id) {
     return id >= FORMAT_FIRST_LISTED && id < FORMAT_COUNT && FILE_FORMATS[id].forEncode == 1;
 }
@@ -440,7 +469,7 @@ constexpr int EncodableFormat(int id) {
     return FORMAT_SINGLE_FILE;
 }
 
-// Whether the decode format lists show row `id`: rows 3 to 20 with forDecode.
+// Whether the decode format lists show row `id`: rows from 3 on with forDecode.
 constexpr bool InDecodeList(int id) {
     return id >= FORMAT_FIRST_LISTED && id < FORMAT_COUNT && FILE_FORMATS[id].forDecode == 1;
 }

@@ -16,14 +16,16 @@ enum class CodeMethod : int16_t {
     XX = 2,
     MIME = 3,  // MIME base64
     BinHex = 4,
+    YEnc = 5,
 };
 
-inline constexpr int METHOD_COUNT = 5;
+inline constexpr int METHOD_COUNT = 6;
 
 // Display names, indexed by the method's value.
-inline constexpr const char* METHOD_NAMES[METHOD_COUNT] = {"Auto", "UU", "XX", "MIME", "BinHex"};
+inline constexpr const char* METHOD_NAMES[METHOD_COUNT] = {"Auto", "UU",     "XX",
+                                                           "MIME", "BinHex", "yEnc"};
 
-// The display name of `method`, or "" for a value outside 0 to 4.
+// The display name of `method`, or "" for a value outside 0 to 5.
 constexpr const char* MethodName(CodeMethod method) {
     const int value = static_cast<int>(method);
     return value >= 0 && value < METHOD_COUNT ? METHOD_NAMES[value] : "";
@@ -51,16 +53,16 @@ struct ExtensionPair {
     CodeMethod method;
 };
 
-inline constexpr int EXTENSION_COUNT = 9;
+inline constexpr int EXTENSION_COUNT = 11;
 
 // File extensions and their methods, in lookup order; the first pair of a
 // method is the extension that the encoder gives its output. The last pair
 // (empty extension, Auto) ends the table.
 inline constexpr ExtensionPair EXTENSIONS[EXTENSION_COUNT + 1] = {
-    {".uue", CodeMethod::UU},   {".uu", CodeMethod::UU},      {".xxe", CodeMethod::XX},
-    {".xx", CodeMethod::XX},    {".mme", CodeMethod::MIME},   {".mm", CodeMethod::MIME},
-    {".b64", CodeMethod::MIME}, {".hqx", CodeMethod::BinHex}, {".hex", CodeMethod::BinHex},
-    {"", CodeMethod::Auto},
+    {".uue", CodeMethod::UU},    {".uu", CodeMethod::UU},      {".xxe", CodeMethod::XX},
+    {".xx", CodeMethod::XX},     {".mme", CodeMethod::MIME},   {".mm", CodeMethod::MIME},
+    {".b64", CodeMethod::MIME},  {".hqx", CodeMethod::BinHex}, {".hex", CodeMethod::BinHex},
+    {".yenc", CodeMethod::YEnc}, {".ync", CodeMethod::YEnc},   {"", CodeMethod::Auto},
 };
 
 // The extension of the first pair of `method` (".uue" for UU, ".hqx" for

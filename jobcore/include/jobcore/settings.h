@@ -13,6 +13,7 @@ constexpr std::int16_t METHOD_UU = 182;
 constexpr std::int16_t METHOD_XX = 183;
 constexpr std::int16_t METHOD_MIME = 184;
 constexpr std::int16_t METHOD_BINHEX = 185;
+constexpr std::int16_t METHOD_YENC = 186;
 // A CodeMethod is the stored button number less this.
 constexpr std::int16_t METHOD_BUTTON_OFFSET = 181;
 

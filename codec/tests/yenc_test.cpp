@@ -1,0 +1,233 @@
+// yEnc coding: against a slow coder that follows the rules one byte at a
+// time, every byte value at the start, inside and at the end of a line, any
+// split of the input or of the text into blocks, and the decoder's handling
+// of line ends, doubled dots and the keyword lines that end the data.
+#include "codec/yenc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace codec {
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+// The rules, plainly: NUL, LF, CR and "=" always escaped; TAB, space and "."
+// first on a line, TAB and space last on a line or last of all.
+std::string SlowEncode(const std::vector<uint8_t>& bytes, const std::string& eol) {
+    std::string text;
+    int column = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<uint8_t>(bytes[i] + 42);
+        bool escape = c == 0 || c == '\n' || c == '\r' || c == '=';
+        if (column == 0 && (c == '\t' || c == ' ' || c == '.')) {
+            escape = true;
+        }
+        if ((c == '\t' || c == ' ') && (column + 1 >= 128 || i + 1 == bytes.size())) {
+            escape = true;
+        }
+        if (escape) {
+            text += '=';
+            text += static_cast<char>(c + 64);
+            column += 2;
+        } else {
+            text += static_cast<char>(c);
+            column += 1;
+        }
+        if (column >= 128) {
+            text += eol;
+            column = 0;
+        }
+    }
+    if (column > 0) {
+        text += eol;
+    }
+    return text;
+}
+
+std::string Encode(const std::vector<uint8_t>& bytes, const std::string& eol, size_t piece) {
+    std::string text;
+    YEncLines lines;
+    for (size_t at = 0; at < bytes.size() || at == 0; at += piece) {
+        const size_t n = std::min(piece, bytes.size() - at);
+        const bool last = at + n >= bytes.size();
+        std::string out(YEncEncodedMax(n, static_cast<int>(eol.size())), '\0');
+        out.resize(YEncEncode(bytes.data() + at, n, out.data(), lines, eol.c_str(),
+                              static_cast<int>(eol.size()), last));
+        text += out;
+        if (bytes.empty()) {
+            break;
+        }
+    }
+    return text;
+}
+
+// Decodes `text` handed over in blocks of `block` characters, each block
+// holding what the last one left and as much new text as fits.
+std::vector<uint8_t> Decode(const std::string& text, size_t block, size_t* stoppedAt = nullptr) {
+    std::vector<uint8_t> bytes;
+    YEncReading reading;
+    size_t at = 0;
+    while (true) {
+        const size_t n = std::min(block, text.size() - at);
+        const bool final = at + n >= text.size();
+        std::vector<uint8_t> out(n + 1);
+        const YEncDecoded d = YEncDecode(text.data() + at, n, out.data(), reading, final);
+        bytes.insert(bytes.end(), out.begin(), out.begin() + static_cast<long>(d.produced));
+        at += d.consumed;
+        if (d.keyword || (final && d.consumed == n)) {
+            if (stoppedAt != nullptr) {
+                *stoppedAt = at;
+            }
+            return bytes;
+        }
+        if (d.consumed == 0 && block < 2) {
+            block = 2;  // a block of one cannot tell what a leading "=" begins
+        }
+    }
+}
+
+TEST(Crc32, KnownValues) {
+    EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32("", 0), 0u);
+    // Continued over pieces, the same as at once.
+    const std::vector<uint8_t> bytes = RandomBytes(10000, 1);
+    uint32_t crc = 0;
+    for (size_t at = 0; at < bytes.size(); at += 777) {
+        crc = Crc32(bytes.data() + at, std::min<size_t>(777, bytes.size() - at), crc);
+    }
+    EXPECT_EQ(crc, Crc32(bytes.data(), bytes.size()));
+}
+
+// Every byte value first on a line, inside it, last on it and last of all.
+TEST(YEncEncode, EveryByteValueInEveryPlaceFollowsTheRules) {
+    for (int value = 0; value < 256; ++value) {
+        for (const size_t at : {size_t{0}, size_t{1}, size_t{60}, size_t{126}, size_t{127},
+                                size_t{128}, size_t{200}}) {
+            std::vector<uint8_t> bytes = RandomBytes(256, static_cast<unsigned>(value));
+            bytes[at] = static_cast<uint8_t>(value);
+            for (const size_t size : {at + 1, bytes.size()}) {
+                const std::vector<uint8_t> input(bytes.begin(),
+                                                 bytes.begin() + static_cast<long>(size));
+                ASSERT_EQ(Encode(input, "\r\n", input.size()), SlowEncode(input, "\r\n"))
+                    << "value " << value << " at " << at << " of " << size;
+                ASSERT_EQ(Decode(SlowEncode(input, "\n"), 1 << 20), input)
+                    << "value " << value << " at " << at << " of " << size;
+            }
+        }
+    }
+}
+
+TEST(YEncEncode, PiecesOfAnySizeGiveTheSameText) {
+    const std::vector<uint8_t> bytes = RandomBytes(5000, 2);
+    const std::string whole = SlowEncode(bytes, "\r\n");
+    for (const size_t piece : {1, 2, 15, 16, 17, 45, 127, 128, 129, 1000, 4999, 5000}) {
+        EXPECT_EQ(Encode(bytes, "\r\n", piece), whole) << piece;
+    }
+}
+
+// Lines of 128 characters, 129 where an escape ends them; no line begins
+// with a blank or a dot, none ends with a blank.
+TEST(YEncEncode, LinesKeepTheirLengthAndEdges) {
+    std::vector<uint8_t> bytes = RandomBytes(100000, 3);
+    // Runs of the bytes that code to the critical characters.
+    for (size_t i = 0; i < 3000; ++i) {
+        bytes[i] = static_cast<uint8_t>(std::vector<int>{214, 224, 227, 19, 223, 246, 4}[i % 7]);
+    }
+    const std::string text = Encode(bytes, "\n", 4096);
+    size_t start = 0;
+    size_t lines = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(start, end - start);
+        const bool lastLine = end + 1 == text.size();
+        if (!lastLine) {
+            EXPECT_TRUE(line.size() == 128 || (line.size() == 129 && line[127] == '='))
+                << line.size();
+        }
+        EXPECT_NE(line[0], ' ');
+        EXPECT_NE(line[0], '\t');
+        EXPECT_NE(line[0], '.');
+        EXPECT_NE(line.back(), ' ');
+        EXPECT_NE(line.back(), '\t');
+        EXPECT_EQ(line.find('\r'), std::string::npos);
+        EXPECT_EQ(line.find('\0'), std::string::npos);
+        start = end + 1;
+        ++lines;
+    }
+    EXPECT_GT(lines, 700u);
+    EXPECT_EQ(Decode(text, 1 << 20), bytes);
+}
+
+TEST(YEncNextLine, MeasuresWhatTheEncoderWrites) {
+    const std::vector<uint8_t> bytes = RandomBytes(20000, 4);
+    const std::string text = Encode(bytes, "\r\n", bytes.size());
+    size_t at = 0;
+    size_t chars = 0;
+    while (at < bytes.size()) {
+        const YEncLine line = YEncNextLine(bytes.data() + at, bytes.size() - at, 2, true);
+        ASSERT_GT(line.bytes, 0u);
+        const size_t end = text.find("\r\n", chars) + 2;
+        EXPECT_EQ(line.chars, end - chars);
+        chars = end;
+        at += line.bytes;
+    }
+    EXPECT_EQ(chars, text.size());
+}
+
+// The text split into blocks at every size decodes the same; the blocks may
+// end inside an escape, between CR and LF, or after a "=" or "." that begins
+// a line.
+TEST(YEncDecode, BlocksOfAnySizeGiveTheSameBytes) {
+    std::vector<uint8_t> bytes = RandomBytes(3000, 5);
+    for (size_t i = 0; i < bytes.size(); i += 128) {
+        bytes[i] = 4;  // "." first on a line
+    }
+    const std::string text = SlowEncode(bytes, "\r\n");
+    for (size_t block = 1; block <= 300; ++block) {
+        ASSERT_EQ(Decode(text, block), bytes) << block;
+    }
+}
+
+TEST(YEncDecode, DoubledDotsLineEndsAndKeywordLines) {
+    struct Case {
+        std::string text;
+        std::vector<uint8_t> bytes;
+        size_t stop;
+    };
+    const uint8_t dot = '.' - 42;
+    const uint8_t a = 'a' - 42;
+    const std::vector<Case> cases = {
+        {"..a\r\n", {dot, a}, 5},                            // a doubled dot
+        {".a\n", {dot, a}, 3},                               // a single dot stays
+        {"a..\n", {a, dot, dot}, 4},                         // dots inside a line are characters
+        {"a\r\n\r\n\na", {a, a}, 7},                         // blank lines give nothing
+        {"aa\n=yend size=2\n", {a, a}, 3},                   // the end line stops the data
+        {"a=y\n", {a, static_cast<uint8_t>('y' - 106)}, 4},  // "=y" inside a line is an escape
+        {"=}a\n", {'}' - 106, a}, 4},                        // an escape that begins a line
+        {"a=\nb\n", {a, 'b' - 42}, 5},  // an escape that ends a line escapes nothing
+        {"aaa", {a, a, a}, 3},          // no line end at all
+    };
+    for (const Case& c : cases) {
+        for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{64}}) {
+            size_t stop = 0;
+            EXPECT_EQ(Decode(c.text, block, &stop), c.bytes) << c.text << " in blocks of " << block;
+            EXPECT_EQ(stop, c.stop) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace codec
