@@ -7,6 +7,9 @@
 #include "decode_context.h"
 #include "decoder/decoder.h"
 #include "jobcore/jobstate.h"
+#include "yenc_reader.h"
+
+#include <algorithm>
 
 namespace decoder {
 namespace {
@@ -24,6 +27,40 @@ void AddLine(std::vector<std::string>* lines, const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     lines->emplace_back(text);
+}
+
+// yEnc's own checks: each part's size and CRC against what its end line
+// announced and against the place its part line gave it, and the whole
+// file's CRC.
+int16_t ListYEncErrors(std::vector<std::string>* lines, const char* output) {
+    const YEncTable& table = TheYEncTable();
+    int16_t count = 0;
+    if (table.fileCrcGiven && table.fileCrcActual != table.fileCrcExpected) {
+        ++count;
+        AddLine(lines, "Output File %s CRC-32:\tExpected %08lx\tCalculated %08lx", output,
+                static_cast<unsigned long>(table.fileCrcExpected),
+                static_cast<unsigned long>(table.fileCrcActual));
+    }
+    const bool single = TheJob().fileFormat == codec::FORMAT_SINGLE_FILE;
+    const int parts = single ? 1 : std::min<int>(TheJob().partCount, MAX_PARTS);
+    for (int k = 1; k <= parts; ++k) {
+        const YEncPart& part = table.parts[k];
+        const int64_t placed = part.end - part.begin + 1;
+        if ((part.sizeGiven && part.expectedSize != part.actualSize) ||
+            (part.placed && placed != part.actualSize)) {
+            ++count;
+            AddLine(lines, "Part %d Size:\tExpected %lld\tCalculated %lld", k,
+                    static_cast<long long>(part.sizeGiven ? part.expectedSize : placed),
+                    static_cast<long long>(part.actualSize));
+        }
+        if (part.crcGiven && part.expectedCrc != part.actualCrc) {
+            ++count;
+            AddLine(lines, "Part %d CRC-32:\tExpected %08lx\tCalculated %08lx", k,
+                    static_cast<unsigned long>(part.expectedCrc),
+                    static_cast<unsigned long>(part.actualCrc));
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -55,6 +92,9 @@ int16_t ListChecksumErrors(std::vector<std::string>* lines) {
         ++count;
         AddLine(lines, "Output File %s Checksum:\tExpected %5u\tCalculated %5u", output,
                 static_cast<unsigned>(c.fileSumExpected), static_cast<unsigned>(c.fileSumActual));
+    }
+    if (TheJob().codeMethod == codec::CodeMethod::YEnc) {
+        return count + ListYEncErrors(lines, output);
     }
     int parts = TheJob().partCount;
     if (parts > MAX_PARTS) {

@@ -10,6 +10,7 @@
 #include "line_decoding.h"
 #include "part_numbers.h"
 #include "text_scan.h"
+#include "yenc_reader.h"
 
 namespace decoder {
 namespace {
@@ -54,6 +55,34 @@ bool OpensAnotherFile(const char* line) {
     }
     return (StartsWith(line, "*begin") && IsBlank(line[6])) || StartsWith(line, "=ybegin ") ||
            StartsWithNoCase(line, "(This file must be converted");
+}
+
+// Takes what the "=yend" line of part `part` announces into the yEnc
+// table; a header that did not say how many parts there are learns it from
+// the part that reaches the file's size. True for a single file.
+bool TakeYEncEnd(const DecodeContext& context, const YEncKeywords& words, int part, int format) {
+    YEncTable& table = TheYEncTable();
+    const bool single = format == codec::FORMAT_SINGLE_FILE;
+    YEncPart& record = YEncPartAt(single ? 1 : part);
+    if (words.hasSize) {
+        record.sizeGiven = true;
+        record.expectedSize = words.size;
+    }
+    // A single file's CRC is its one part's.
+    if (words.hasPartCrc || (single && words.hasCrc)) {
+        record.crcGiven = true;
+        record.expectedCrc = words.hasPartCrc ? words.partCrc : words.crc;
+    }
+    if (!single && words.hasCrc) {
+        table.fileCrcGiven = true;
+        table.fileCrcExpected = words.crc;
+    }
+    JobState& job = TheJob();
+    if (!single && job.partCount == 0 && record.placed && context.fileSizeExpected > 0 &&
+        record.end == context.fileSizeExpected) {
+        job.partCount = static_cast<int16_t>(part);
+    }
+    return single;
 }
 
 // A zero-length UU line: one space and its line end.
@@ -176,6 +205,11 @@ FormatTrailer MatchDashesEndOf(const char* line, Trailer& trailer) {
     return FormatTrailer::None;
 }
 
+// A line of uuenview's banner: the part that holds it is over.
+FormatTrailer MatchBanner(const char* line, Trailer&) {
+    return StartsWith(line, "_=_") ? FormatTrailer::Found : FormatTrailer::None;
+}
+
 using TrailerTest = FormatTrailer (*)(const char*, Trailer&);
 
 // The test of each kind, in the order of codec::TrailerKind. `trailer` is
@@ -190,8 +224,9 @@ constexpr TrailerTest TRAILER_TESTS[] = {
     MatchNumbered<IsTressilTrailer>,  // SectionLine
     MatchDashesCutHere,               // DashesCutHere
     MatchDashesEndOf,                 // DashesEndOf
+    MatchBanner,                      // Banner
 };
-static_assert(std::size(TRAILER_TESTS) == static_cast<size_t>(TrailerKind::DashesEndOf) + 1,
+static_assert(std::size(TRAILER_TESTS) == static_cast<size_t>(TrailerKind::Banner) + 1,
               "one test for every trailer kind");
 
 // The trailer of the job's own format.
@@ -219,6 +254,22 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
     const codec::StyleReading& style = codec::FormatRow(format).reading;
     const bool sumsThenTrailer = style.dataEnd == codec::DataEnd::SumsThenTrailer;
     const CodeMethod method = JobMethod();
+
+    // yEnc data end at their "=yend" line; its reader has already passed
+    // everything else up to it.
+    if (method == CodeMethod::YEnc) {
+        YEncKeywords words;
+        if (ReadYEncKeywords(line, "=yend", words)) {
+            if (TakeYEncEnd(context, words, part, format)) {
+                return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
+            }
+            return Report(END_OF_DATA, {part, job.partCount}, trailerPart, trailerTotal);
+        }
+        if (format == codec::FORMAT_SINGLE_FILE && OpensAnotherFile(line)) {
+            return Report(NEW_FILE, {1, 1}, trailerPart, trailerTotal);
+        }
+        return DATA_LINE;
+    }
 
     // 1. The end line.
     if (IsEndLine(line)) {
@@ -258,6 +309,11 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
             case CodeMethod::XX:
                 return Report(BLANK_LINE, {part, job.partCount}, trailerPart, trailerTotal);
             case CodeMethod::MIME:
+                // A blank line ends a MIME body, or the base64 of one part of
+                // several.
+                if (codec::FormatRow(format).multiPart) {
+                    return Report(END_OF_DATA, {part, job.partCount}, trailerPart, trailerTotal);
+                }
                 return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
             case CodeMethod::BinHex:
                 SkipBlankLines(context, input, line);

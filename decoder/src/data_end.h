@@ -43,7 +43,7 @@ struct FirstCharacters {
 constexpr FirstCharacters MakeDataEndFirsts() {
     FirstCharacters firsts;
     for (const char c :
-         {'e', '*', ' ', '\t', '\r', '\n', '\0', 's', 'S', '-', 'E', 'b', '=', '('}) {
+         {'e', '*', ' ', '\t', '\r', '\n', '\0', 's', 'S', '-', 'E', 'b', '=', '(', '_'}) {
         firsts.may[static_cast<unsigned char>(c)] = true;
     }
     return firsts;

@@ -22,6 +22,7 @@
 #include "sound_lines.h"
 #include "sum_runs.h"
 #include "text_scan.h"
+#include "yenc_reader.h"
 
 namespace decoder {
 
@@ -84,6 +85,8 @@ void DecodeRun::StartAttempt() {
     freshFile_ = false;
     lastPartOpened_ = 0;
     written_.clear();
+    ClearYEncTable();
+    yenc_.active = false;
     partsOutOfOrder_ = false;
     binhex_.input = -1;
     pendingCount_ = 0;
@@ -95,6 +98,7 @@ LoopEnd DecodeRun::RunLoop() {
     while (c_.running) {
         if (job_.cancelRequested) {
             EndBinHexStream(binhex_);
+            yenc_.active = false;
             CleanUp(true);
             c_.result = JobResult::Cancelled;
             return LoopEnd::RETURN;
@@ -134,7 +138,7 @@ LoopEnd DecodeRun::RunLoop() {
 // file sum waits for a whole-file checksum line to compare it with.
 inline bool DecodeRun::DecodeSoundDataLine() {
     const CodeMethod method = job_.codeMethod;
-    if (MayEndData(line_[0]) || method == CodeMethod::BinHex ||
+    if (MayEndData(line_[0]) || method == CodeMethod::BinHex || method == CodeMethod::YEnc ||
         (!c_.methodKnown && MethodFromData())) {
         return false;
     }
@@ -175,6 +179,7 @@ inline void DecodeRun::ReadLine() {
     } else {
         c_.running = true;
         c_.bytesRead += count;
+        lineDelivered_ = count;
         const char last = line_[count - 1];
         lineLength_ = count - (last == '\r' || last == '\n' ? 1 : 0);
     }

@@ -101,6 +101,12 @@ bool DecodeRun::DecideOutcome() {
             SetDecodeState(c_, CRITICALERROR);
         }
     } else if (c_.state != CRITICALERROR && c_.errorText[0] == '\0' &&
+               job.codeMethod == CodeMethod::YEnc && c_.beginSeen && !c_.endSeen) {
+        // The data ran to the end of the input without their "=yend" line.
+        SetText(job.resultNote, "\r\n\r\nMissing '=yend' line.");
+        job.apparently = true;
+        SetDecodeState(c_, CLEANFINISH);
+    } else if (c_.state != CRITICALERROR && c_.errorText[0] == '\0' &&
                (job.codeMethod == CodeMethod::UU || job.codeMethod == CodeMethod::XX)) {
         if (c_.endSeen && !c_.beginSeen) {
             // Without its first part a posting has no begin line: say which
@@ -125,6 +131,12 @@ bool DecodeRun::DecideOutcome() {
     char reason[ERROR_TEXT_SIZE + PATH_TEXT_SIZE + 128];
     switch (c_.state) {
         case CLEANFINISH:
+            if (job.codeMethod == CodeMethod::YEnc && !IsSingleFile() && job.partCount == 0) {
+                // yEnc parts that do not say how many they are (yEnc 1.2),
+                // whose last part never came: the file's size and the size of
+                // the parts tell how many there are.
+                job.partCount = YEncPartsForSize(c_.fileSizeExpected);
+            }
             c_.result = JoinParts(owner_, job.partCount, interactive_, JOIN_DECODED_PARTS);
             if (c_.result != JobResult::Done) {
                 RemovePartFiles();
@@ -136,6 +148,9 @@ bool DecodeRun::DecideOutcome() {
                 c_.fileSizeActual = FileSizeOfName(job.outputPath);
                 if (partsOutOfOrder_) {
                     RecomputeFileSum();
+                }
+                if (job.codeMethod == CodeMethod::YEnc) {
+                    CheckYEncFile();
                 }
             }
             return true;

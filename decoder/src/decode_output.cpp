@@ -6,6 +6,7 @@
 #include "binhex.h"
 #include "codec/checksums.h"
 #include "codec/file_formats.h"
+#include "codec/yenc.h"
 #include "data_end.h"
 #include "decode_run.h"
 #include "decoder/decoder.h"
@@ -20,6 +21,7 @@
 #include "sound_lines.h"
 #include "sum_runs.h"
 #include "text_scan.h"
+#include "yenc_reader.h"
 
 namespace decoder {
 
@@ -192,6 +194,31 @@ void DecodeRun::RecomputeFileSum() {
     KVCLOSE(handle);
     if (count == 0) {
         c_.fileSumActual = sum;
+    }
+}
+
+}  // namespace decoder
+
+namespace decoder {
+
+// The CRC of the whole joined file, when its last part announced one.
+void DecodeRun::CheckYEncFile() {
+    YEncTable& table = TheYEncTable();
+    if (!table.fileCrcGiven || IsSingleFile()) {
+        return;
+    }
+    const int16_t handle = KVLOPEN(TheJob().outputPath, OF_READ, 0);
+    if (handle < 0) {
+        return;
+    }
+    uint32_t crc = 0;
+    int32_t count = 0;
+    while ((count = KVGETBL(handle, yenc_.out, YENC_BLOCK_SIZE - 1)) > 0) {
+        crc = codec::Crc32(yenc_.out, static_cast<size_t>(count), crc);
+    }
+    KVCLOSE(handle);
+    if (count == 0) {
+        table.fileCrcActual = crc;
     }
 }
 

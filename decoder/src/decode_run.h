@@ -21,6 +21,7 @@
 #include "names.h"
 #include "progress.h"
 #include "sound_lines.h"
+#include "yenc_reader.h"
 
 namespace decoder {
 
@@ -119,6 +120,12 @@ class DecodeRun {
     void ReadChecksumLine(const char* text, uint16_t& sum, int64_t& size, const char*& rest);
     void RecomputeFileSum();
     void KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]);
+    // yEnc.
+    bool TakeYEncBeginLine();
+    void TakeYEncPartLine();
+    void DecodeYEncData();
+    bool WriteBlock(const uint8_t* bytes, int n);
+    void CheckYEncFile();
 
     HWND owner_;
     int16_t input_;
@@ -126,11 +133,14 @@ class DecodeRun {
     DecodeContext& c_;
     JobState& job_ = TheJob();
     BinHexReader& binhex_ = TheBinHexReader();
+    YEncReader& yenc_ = TheYEncReader();
     CodeMethod jobMethod_ = CodeMethod::Auto;  // as the shell set it
 
     LineBuffer line_ = "";
     // The characters of line_ before its line end, as the last read told.
     int lineLength_ = 0;
+    // The characters the last read of a line delivered.
+    int lineDelivered_ = 0;
     NameBuffer name_ = "";
     uint8_t out_[SOUND_LINE_OUT_SIZE] = {};
     // The fast paths, as they were when the job started.

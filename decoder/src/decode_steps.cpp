@@ -6,6 +6,7 @@
 #include "binhex.h"
 #include "codec/checksums.h"
 #include "codec/file_formats.h"
+#include "codec/yenc.h"
 #include "data_end.h"
 #include "decode_run.h"
 #include "decoder/decoder.h"
@@ -175,6 +176,13 @@ void DecodeRun::FindSeparator() {
     if (IsSeparator(c_, line_, input_)) {
         SetDecodeState(c_, FINDSTARTOFDATA);
         c_.announce = true;
+    } else if (StartsData(c_.headerPart, line_, job.codeMethod)) {
+        // A newsreader's posting: the data follow the header without a
+        // separator, from the begin line of part 1 or the first data line
+        // of a later part.
+        c_.readNext = false;
+        SetDecodeState(c_, FINDSTARTOFDATA);
+        c_.announce = true;
     } else if (!c_.tryAll &&
                codec::FormatRow(job.fileFormat).reading.headerBeforeSeparatorRestarts) {
         int16_t part = 0;
@@ -214,10 +222,24 @@ void DecodeRun::FindStartOfData() {
 
 void DecodeRun::ParseBeginLineStep() {
     c_.readNext = false;
+    // Every part of yEnc data opens with its own begin line.
+    if (TakeYEncBeginLine()) {
+        c_.readNext = true;
+        c_.beginSeen = true;
+        SetDecodeState(c_, PREPAREHEADER);
+        return;
+    }
     if (c_.headerPart == 1) {
         c_.readNext = true;
         if (ParseBeginLine(c_, line_, name_)) {
             c_.beginSeen = true;
+            SetDecodeState(c_, PREPAREHEADER);
+        } else if (MethodFromData() && IsBase64DataLine(line_)) {
+            // Base64 without a MIME header (uuenview's part files): it has no
+            // begin line, and its first line is data.
+            SetJobMethod(CodeMethod::MIME);
+            c_.methodKnown = true;
+            c_.readNext = false;
             SetDecodeState(c_, PREPAREHEADER);
         } else {
             SetDecodeState(c_, LOOKFORHEADERTYPE);
@@ -327,7 +349,8 @@ void DecodeRun::PrepareHeader() {
     }
     c_.output = static_cast<int16_t>(handle);
     outputBytes_ = summedTo_ = 0;
-    deferSum_ = fast_ && single && job.codeMethod != CodeMethod::BinHex;
+    deferSum_ = fast_ && single && job.codeMethod != CodeMethod::BinHex &&
+                job.codeMethod != CodeMethod::YEnc;
     if (single) {
         SetText(job.outputPath, current.path);
         written_.emplace_back(current.path);
@@ -366,6 +389,80 @@ void DecodeRun::KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]) {
     SetText(path, numbered);
 }
 
+// "=ybegin" opens the data of every yEnc part; false for any other line.
+bool DecodeRun::TakeYEncBeginLine() {
+    YEncKeywords words;
+    if (!ReadYEncKeywords(line_, "=ybegin", words)) {
+        return false;
+    }
+    TakeYEncBegin(c_, words, name_);
+    c_.methodKnown = true;
+    return true;
+}
+
+// "=ypart begin=1 end=25600": where the part's bytes lie in the file.
+void DecodeRun::TakeYEncPartLine() {
+    YEncKeywords words;
+    if (!ReadYEncKeywords(line_, "=ypart", words) || !words.hasBegin || !words.hasEnd) {
+        return;
+    }
+    YEncPart& part = YEncPartAt(IsSingleFile() ? 1 : c_.headerPart);
+    part.placed = words.begin >= 1 && words.end >= words.begin - 1;
+    part.begin = words.begin;
+    part.end = words.end;
+}
+
+// The data of a yEnc part, a block at a time, from the line in the buffer
+// (its first) up to the line that begins with "=y" behind them.
+void DecodeRun::DecodeYEncData() {
+    if (!yenc_.active) {
+        // The reader takes the first line again, from the input.
+        KVSEEK(input_, -lineDelivered_, FILE_CURRENT);
+        c_.bytesRead -= lineDelivered_;
+        StartYEncData(yenc_, input_);
+    }
+    bool ended = false;
+    const int n = ReadYEncData(yenc_, c_, ended);
+    if (n < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Line %ld: Read Failure of %s!",
+                    static_cast<long>(c_.lineNumber), job_.inputPath);
+        c_.readNext = false;
+        SetDecodeState(c_, CRITICALERROR);
+        return;
+    }
+    c_.dataSeen = true;
+    c_.lastEnd = DATA_LINE;
+    YEncPart& part = YEncPartAt(IsSingleFile() ? 1 : c_.headerPart);
+    part.actualSize += n;
+    part.actualCrc = codec::Crc32(yenc_.out, static_cast<size_t>(n), part.actualCrc);
+    // While the data go on, no line is read: the reader reads on.
+    c_.readNext = ended;
+    if (n > 0 && !WriteBlock(yenc_.out, n)) {
+        yenc_.active = false;
+        return;
+    }
+    ProcessPendingMessages(4);
+}
+
+// Writes a block of decoded bytes behind those gathered; false after a short
+// write (the message is shown and the job stops).
+bool DecodeRun::WriteBlock(const uint8_t* bytes, int n) {
+    if (!FlushOutput()) {
+        return false;
+    }
+    outputBytes_ += n;
+    summedTo_ = outputBytes_;
+    const int32_t written = KVPUTBL(c_.output, bytes, n);
+    if (written != n) {
+        ShowMessage(owner_, ERROR_BOX, "Tried to write %d bytes; actually wrote %d bytes!", n,
+                    static_cast<int>(written));
+        c_.readNext = false;
+        SetDecodeState(c_, CRITICALERROR);
+        return false;
+    }
+    return true;
+}
+
 int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
     if (TheJob().codeMethod == CodeMethod::BinHex) {
         return DecodeBinHexChunk(binhex_, c_, out_, force, next);
@@ -375,6 +472,14 @@ int DecodeRun::DecodeChunk(bool force, DecodeState& next) {
 
 void DecodeRun::DecodeLines() {
     c_.errorText[0] = '\0';
+    if (yenc_.active) {
+        DecodeYEncData();
+        return;
+    }
+    if (job_.codeMethod == CodeMethod::YEnc && StartsWith(line_, "=ypart")) {
+        TakeYEncPartLine();
+        return;
+    }
     EndKind r = DATA_LINE;
     const bool binhex = TheJob().codeMethod == CodeMethod::BinHex;
     if (!binhex) {
@@ -438,6 +543,10 @@ void DecodeRun::DecodeLines() {
 
 void DecodeRun::DecodeDataLine() {
     JobState& job = TheJob();
+    if (job.codeMethod == CodeMethod::YEnc) {
+        DecodeYEncData();
+        return;
+    }
     const bool binhex = job.codeMethod == CodeMethod::BinHex;
     if (!c_.methodKnown && !binhex && MethodFromData()) {
         if (IsBlankLine(line_)) {
@@ -450,7 +559,10 @@ void DecodeRun::DecodeDataLine() {
             }
             return;
         }
-        c_.methodKnown = DetectLineMethod(line_);
+        c_.methodKnown = IsBase64DataLine(line_) || DetectLineMethod(line_);
+        if (IsBase64DataLine(line_)) {
+            SetJobMethod(CodeMethod::MIME);
+        }
         if (!c_.methodKnown) {
             // Every character belongs to both alphabets (or to neither):
             // the method whose length character fits the line decides.

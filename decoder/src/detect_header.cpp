@@ -9,6 +9,7 @@
 #include "names.h"
 #include "part_numbers.h"
 #include "text_scan.h"
+#include "yenc_reader.h"
 
 namespace decoder {
 namespace {
@@ -42,6 +43,62 @@ int BeginLineRule(DecodeContext& context, LineBuffer& line, int16_t, Found& foun
     }
     found.total = 1;
     return codec::FORMAT_SINGLE_FILE;
+}
+
+// 1b. "=ybegin part=2 total=5 line=128 size=123456 name=x.zip": yEnc data
+// of a single file, or (with "part=") one part of several: of the posting
+// style in force, or of yEnc parts of their own. A header without "total="
+// stands for the number of parts known so far.
+int YEncBeginRule(DecodeContext& context, LineBuffer& line, int16_t, Found& found,
+                  NameBuffer& name) {
+    YEncKeywords words;
+    if (!ReadYEncKeywords(line, "=ybegin", words)) {
+        return RULE_PASS;
+    }
+    if ((words.hasPart && !PartInRange(words.part)) ||
+        (words.hasPart && words.hasTotal && !PartInRange(words.total))) {
+        return RULE_STOP;
+    }
+    TakeYEncBegin(context, words, name);
+    if (!words.hasPart) {
+        found.part = 1;
+        found.total = 1;
+        return codec::FORMAT_SINGLE_FILE;
+    }
+    found.part = static_cast<int16_t>(words.part);
+    found.total = words.hasTotal ? static_cast<int16_t>(words.total) : TheJob().partCount;
+    const int format = TheJob().fileFormat;
+    return codec::FormatRow(format).multiPart ? format : codec::FORMAT_YENC;
+}
+
+// 1c. uuenview's banner: "_=_ Part 002 of 005 of file x.zip"; the name is
+// the rest of the line.
+int BannerRule(DecodeContext& context, LineBuffer& line, int16_t input, Found& found,
+               NameBuffer& name) {
+    if (!StartsWith(line, "_=_ ")) {
+        return RULE_PASS;
+    }
+    const char* p = SkipBlanks(line + 4);
+    if (!StartsWithNoCase(p, "part") ||
+        ParsePartOf(p, found.part, found.total) != PART_TEXT_PLAIN) {
+        return RULE_PASS;
+    }
+    const char* file = FindText(p, " of file ");
+    if (file == nullptr) {
+        return RULE_PASS;
+    }
+    if (CopyRestOfLine(SkipBlanks(file + 9), name) > 0) {
+        context.nameFromHeader = true;
+    }
+    // The banner's closing "_=_" lines belong to it.
+    LineBuffer ahead;
+    int length = 0;
+    while ((length = ReadAheadLine(context, input, ahead)) > 0 && StartsWith(ahead, "_=_")) {
+    }
+    if (length > 0) {
+        UnreadLine(context, input, length);
+    }
+    return codec::FORMAT_UUENVIEW;
 }
 
 // 2. "------------ Part 2 of 5 ------------".
@@ -363,6 +420,8 @@ using HeaderRule = int (*)(DecodeContext&, LineBuffer&, int16_t, Found&, NameBuf
 // The rules in the order they are tried; the first that answers decides.
 constexpr HeaderRule HEADER_RULES[] = {
     BeginLineRule,       // 1
+    YEncBeginRule,       // 1b
+    BannerRule,          // 1c
     SimTelRule,          // 2
     ArchiveNameRule,     // 3
     SubjectRule,         // 4

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "codec/methods.h"
 #include "decode_context.h"
 
 namespace decoder {
@@ -70,5 +71,12 @@ bool SkipTranslationTable(DecodeContext& context, int16_t input);
 // its header and its data. For bitftp the line behind the separator (the
 // alphabet) is read into `line` and passed over.
 bool IsSeparator(DecodeContext& context, LineBuffer& line, int16_t input);
+
+// In a style whose postings may lack the separator (dataWithoutSeparator):
+// true when `line`, met while the separator is looked for, starts the data
+// of part `part`: a begin line ("begin 644 x", "begin-base64 644 x",
+// "=ybegin ..."), or in a later part a full line of UU or XX data of the
+// method (either, while the method is not known).
+bool StartsData(int part, const char* line, codec::CodeMethod method);
 
 }  // namespace decoder

@@ -15,6 +15,7 @@
 #include "jobcore/signals.h"
 #include "kavril3.h"
 #include "platform/files.h"
+#include "yenc_reader.h"
 
 namespace decoder {
 namespace {
@@ -118,6 +119,12 @@ JobResult JoinParts(HWND owner, int total, bool interactive, int mode) {
             SetStatusText(codec::Operation::Decode, job.codeMethod, status, nullptr, 0, 0);
         }
         ReportProgress(k * 100 / total);
+        // yEnc parts go where their begin offsets put them.
+        const YEncPart& place = YEncPartAt(k);
+        if (mode == JOIN_DECODED_PARTS && job.codeMethod == codec::CodeMethod::YEnc &&
+            place.placed && place.begin - 1 <= 0x7FFFFFFF) {
+            KVSEEK(static_cast<int16_t>(out), static_cast<int32_t>(place.begin - 1), FILE_BEGIN);
+        }
         if (AppendFile(owner, record->path, static_cast<int16_t>(out)) != 0) {
             if (!job.cancelRequested) {
                 ShowMessage(owner, ERROR_BOX, "Join Error for Part %d.", k);

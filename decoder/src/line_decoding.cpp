@@ -330,6 +330,24 @@ bool IsSoundDataLine(const char* line, codec::CodeMethod method) {
     return true;
 }
 
+bool IsBase64DataLine(const char* line) {
+    const int count = LineTextLength(line);
+    if (count < 16 || count % 4 != 0) {
+        return false;
+    }
+    int pads = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '=') {
+            ++pads;
+        } else if (pads > 0 || codec::MIME_DECODE[c] < 0) {
+            return false;
+        }
+    }
+    return pads <= 2 && !IsSoundDataLine(line, codec::CodeMethod::UU) &&
+           !IsSoundDataLine(line, codec::CodeMethod::XX);
+}
+
 bool DetectLineMethod(const char* line) {
     for (const auto* s = reinterpret_cast<const unsigned char*>(line); *s != '\0'; ++s) {
         const bool uu = codec::UU_DECODE[*s] >= 0;

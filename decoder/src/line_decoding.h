@@ -54,6 +54,11 @@ int DecodeTextLine(DecodeContext& context, LineBuffer& line, uint8_t (&out)[N], 
 // under `method` (UU or XX); changes nothing.
 bool IsSoundDataLine(const char* line, codec::CodeMethod method);
 
+// True when `line` is a line of base64 data and of no other method: at
+// least 16 characters of the MIME alphabet before its line end, a multiple
+// of 4, any "=" only at its end, and no sound UU or XX line.
+bool IsBase64DataLine(const char* line);
+
 // Finds the method from a data line: the first character that is valid in
 // one of the UU and XX alphabets only decides; a character valid in neither
 // (CR and LF among them) or the line's end decides nothing. When it decides,

@@ -125,6 +125,19 @@ const char* CopyName(const char* text, NameBuffer& name, int mode) {
     return text + n;
 }
 
+int CopyRestOfLine(const char* text, NameBuffer& name) {
+    int n = 0;
+    while (n < NAME_LENGTH_MAX && !IsLineEnd(text[n])) {
+        name[n] = text[n];
+        ++n;
+    }
+    while (n > 0 && IsBlank(name[n - 1])) {
+        --n;
+    }
+    name[n] = '\0';
+    return n;
+}
+
 bool ReadNameParameter(const char* text, NameBuffer& name) {
     const char* at = FindText(text, "name=");
     if (at == nullptr) {

@@ -22,6 +22,11 @@ inline constexpr int COPY_NAME_CHARS = 1;           // at the first character of
 // and returns the position after the characters copied.
 const char* CopyName(const char* text, NameBuffer& name, int mode);
 
+// Copies the rest of the line at `text` into `name` (at most 63
+// characters): up to its line end, without the blanks that end it. Returns
+// the number of characters copied.
+int CopyRestOfLine(const char* text, NameBuffer& name);
+
 // Finds "name=" (letter case counting; "filename=" holds it too). After the
 // "=" it passes blanks and double quotes and copies the name (mode 1).
 // Answers whether "name=" was found; `name` is untouched when it was not.

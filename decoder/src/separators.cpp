@@ -7,6 +7,7 @@
 #include "headers.h"
 #include "input_lines.h"
 #include "jobcore/jobstate.h"
+#include "line_decoding.h"
 #include "text_scan.h"
 
 namespace decoder {
@@ -61,7 +62,48 @@ constexpr SeparatorTest SEPARATOR_TESTS[] = {
 static_assert(std::size(SEPARATOR_TESTS) == static_cast<size_t>(SeparatorKind::DashesCutHere) + 1,
               "one test for every separator kind");
 
+// A begin line as the header rules take it: "begin", a mode and a name,
+// "*begin", "begin-base64", or yEnc's "=ybegin".
+bool IsBeginLine(const char* line) {
+    if (StartsWith(line, "=ybegin ") || (StartsWith(line, "*begin") && IsBlank(line[6]))) {
+        return true;
+    }
+    const char* p = StartsWith(line, "begin-base64") ? line + 12
+                    : StartsWith(line, "begin")      ? line + 5
+                                                     : nullptr;
+    if (p == nullptr || !IsBlank(*p)) {
+        return false;
+    }
+    p = SkipBlanks(p);
+    const char* digits = p;
+    while (IsDigit(*p)) {
+        ++p;
+    }
+    return p > digits && IsBlank(*p);
+}
+
+// The shortest line of data that starts a later part: most of a full line,
+// so that no line of a mail header is taken for one.
+constexpr int DATA_LINE_MIN = 41;
+
 }  // namespace
+
+bool StartsData(int part, const char* line, codec::CodeMethod method) {
+    if (!codec::FormatRow(TheJob().fileFormat).reading.dataWithoutSeparator) {
+        return false;
+    }
+    if (IsBeginLine(line)) {
+        return true;
+    }
+    if (part <= 1 || LineTextLength(line) < DATA_LINE_MIN) {
+        return false;
+    }
+    if (method == codec::CodeMethod::Auto) {
+        return IsSoundDataLine(line, codec::CodeMethod::UU) ||
+               IsSoundDataLine(line, codec::CodeMethod::XX);
+    }
+    return IsSoundDataLine(line, method);
+}
 
 bool IsSeparator(DecodeContext& context, LineBuffer& line, int16_t input) {
     const SeparatorKind kind = codec::FormatRow(TheJob().fileFormat).reading.separator;

@@ -570,7 +570,7 @@ TEST_F(JobEdges, TryAllFormatsRunsEachFormatOnceAndGivesUp) {
               "before you can retry decoding.");
     // Each attempt announces the format it looks for, once.
     std::vector<std::string> expected = {"Looking for To Be Determined Header in in.txt ..."};
-    for (int format = codec::FORMAT_SINGLE_FILE; format <= codec::FORMAT_QXZ; ++format) {
+    for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
         expected.push_back(std::string("Looking for ") + codec::FormatName(format) +
                            " Header in in.txt ...");
     }

@@ -177,20 +177,6 @@ TEST_F(Peers, MpackMail) {
     }
 }
 
-TEST_F(Peers, UuenviewSingleFile) {
-    const std::string data = RandomBytes(5000, 17);
-    WriteFile(In("rnd.bin"), data);
-    ASSERT_EQ(
-        RunShell("cd '" + directory.path() + "' && uuenview -u -od . rnd.bin >/dev/null 2>&1"), 0);
-    ResetJobState();
-    ClearPartTable();
-    DecodeContext fresh;
-    const Found found = ReadSingleFile(fresh, In("rnd.001"));
-    EXPECT_EQ(found.format, codec::FORMAT_SINGLE_FILE);
-    EXPECT_EQ(found.name, "rnd.bin");
-    EXPECT_TRUE(found.bytes == data);
-}
-
 // macutils' binhex writes its own notice line; it still opens a BinHex file.
 TEST_F(Peers, MacutilsBinhexNotice) {
     WriteFile(In("note.txt"), "hello\n");

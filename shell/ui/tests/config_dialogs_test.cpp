@@ -599,7 +599,7 @@ TEST_F(ConfigDialog, DecodeShowsItsSettings) {
         EXPECT_FALSE(Checked(dialog, IDC_AUTODETECT));
         EXPECT_FALSE(Checked(dialog, IDC_DECODEJOIN));
         EXPECT_TRUE(Checked(dialog, IDC_CHECKSUM));
-        EXPECT_EQ(ListEntries(GetDlgItem(dialog, IDC_FORMATLIST)).size(), 18u);
+        EXPECT_EQ(ListEntries(GetDlgItem(dialog, IDC_FORMATLIST)).size(), 20u);
         EXPECT_EQ(SelectedFormat(dialog), "AOL");
         EXPECT_TRUE(Enabled(dialog, IDC_FORMATLIST));
         EXPECT_TRUE(Enabled(dialog, IDC_DECODETYPETEXT));
@@ -661,18 +661,23 @@ TEST_F(FormatListRoutines, FillSelectsTheRowOrTheNextOfferedOne) {
         // The reference: the offered rows, and for each current row the first
         // offered row at or after it.
         std::vector<int> offered;
-        for (int row = 3; row <= 20; ++row) {
+        for (int row = 3; row < codec::FORMAT_COUNT; ++row) {
             const codec::FileFormat& f = codec::FILE_FORMATS[row];
             if ((kind == FORMAT_LIST_ENCODE ? f.forEncode : f.forDecode) == 1) {
                 offered.push_back(row);
             }
         }
-        EXPECT_EQ(offered.size(), kind == FORMAT_LIST_ENCODE ? 15u : 18u);
+        EXPECT_EQ(offered.size(), kind == FORMAT_LIST_ENCODE ? 15u : 20u);
         for (int current = -3; current <= 25; ++current) {
             int expected = 0;
-            if (current >= 3 && current <= 20) {
-                while (offered[static_cast<size_t>(expected)] < current) {
+            if (current >= 3 && current < codec::FORMAT_COUNT) {
+                while (static_cast<size_t>(expected) < offered.size() &&
+                       offered[static_cast<size_t>(expected)] < current) {
                     ++expected;
+                }
+                // No offered row at or after it: the first entry.
+                if (static_cast<size_t>(expected) == offered.size()) {
+                    expected = 0;
                 }
             }
             EXPECT_EQ(FillFormatList(list_, kind, current), expected) << kind << " " << current;

@@ -195,7 +195,8 @@ TEST_P(RetryDialog, Answers) {
     EXPECT_EQ(caption_, "Retry Decoding");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), "Single File");
-    EXPECT_EQ(rows.back(), "Q.X.Z.");
+    EXPECT_EQ(rows.back(), codec::FormatName(codec::FORMAT_COUNT - 1));
+    EXPECT_EQ(rows.size(), 20u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RetryDialog,
