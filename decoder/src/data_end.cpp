@@ -77,9 +77,14 @@ bool TakeYEncEnd(const DecodeContext& context, const YEncKeywords& words, int pa
         table.fileCrcGiven = true;
         table.fileCrcExpected = words.crc;
     }
+    // A header that says no total learns it from the part that holds the
+    // file's end: the one that reaches its size, or a part that is the
+    // whole file (no "=ypart" line).
     JobState& job = TheJob();
-    if (!single && job.partCount == 0 && record.placed && context.fileSizeExpected > 0 &&
-        record.end == context.fileSizeExpected) {
+    const bool reachesEnd =
+        record.placed ? context.fileSizeExpected > 0 && record.end == context.fileSizeExpected
+                      : !words.hasPart;
+    if (!single && job.partCount == 0 && reachesEnd) {
         job.partCount = static_cast<int16_t>(part);
     }
     return single;
@@ -263,16 +268,18 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
             if (TakeYEncEnd(context, words, part, format)) {
                 return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
             }
+            if (sumsThenTrailer) {
+                SkipBlankLines(context, input, line);
+            }
             return Report(END_OF_DATA, {part, job.partCount}, trailerPart, trailerTotal);
         }
         if (format == codec::FORMAT_SINGLE_FILE && OpensAnotherFile(line)) {
             return Report(NEW_FILE, {1, 1}, trailerPart, trailerTotal);
         }
-        return DATA_LINE;
     }
 
     // 1. The end line.
-    if (IsEndLine(line)) {
+    if (method != CodeMethod::YEnc && IsEndLine(line)) {
         StepSectionLine(CurrentPart(), line);
         if (format == codec::FORMAT_SINGLE_FILE) {
             return Report(END_OF_DATA, {1, 1}, trailerPart, trailerTotal);
@@ -295,7 +302,7 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
     }
 
     // 2. A blank line.
-    if (IsBlankLine(line)) {
+    if (method != CodeMethod::YEnc && IsBlankLine(line)) {
         switch (method) {
             case CodeMethod::UU:
                 if (IsZeroLengthUuLine(line)) {

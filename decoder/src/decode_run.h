@@ -139,6 +139,8 @@ class DecodeRun {
     LineBuffer line_ = "";
     // The characters of line_ before its line end, as the last read told.
     int lineLength_ = 0;
+    // The data of the open yEnc part have been read up to their end.
+    bool yencDataRead_ = false;
     // The characters the last read of a line delivered.
     int lineDelivered_ = 0;
     NameBuffer name_ = "";

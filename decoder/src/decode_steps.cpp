@@ -361,6 +361,7 @@ void DecodeRun::PrepareHeader() {
         lastPartOpened_ = c_.headerPart;
     }
     c_.lineChoice = LINE_CHOICE_NONE;
+    yencDataRead_ = false;
     PartStatus();
     SetDecodeState(c_, DECODELINES);
 }
@@ -415,6 +416,12 @@ void DecodeRun::TakeYEncPartLine() {
 // The data of a yEnc part, a block at a time, from the line in the buffer
 // (its first) up to the line that begins with "=y" behind them.
 void DecodeRun::DecodeYEncData() {
+    if (!yenc_.active && StartsWith(line_, "=y")) {
+        // A keyword line that is not the data's end (an "=ybegin" among the
+        // parts of a posting style, say) holds no data; the reader would stop
+        // at it at once.
+        return;
+    }
     if (!yenc_.active) {
         // The reader takes the first line again, from the input.
         KVSEEK(input_, -lineDelivered_, FILE_CURRENT);
@@ -423,6 +430,7 @@ void DecodeRun::DecodeYEncData() {
     }
     bool ended = false;
     const int n = ReadYEncData(yenc_, c_, ended);
+    yencDataRead_ = ended;
     if (n < 0) {
         ShowMessage(owner_, ERROR_BOX, "Line %ld: Read Failure of %s!",
                     static_cast<long>(c_.lineNumber), job_.inputPath);
@@ -478,6 +486,12 @@ void DecodeRun::DecodeLines() {
     }
     if (job_.codeMethod == CodeMethod::YEnc && StartsWith(line_, "=ypart")) {
         TakeYEncPartLine();
+        return;
+    }
+    // The first line behind a yEnc part's keyword lines is data whatever it
+    // reads like (a signature's "--", say): no trailer comes before the data.
+    if (job_.codeMethod == CodeMethod::YEnc && !yencDataRead_ && !StartsWith(line_, "=y")) {
+        DecodeYEncData();
         return;
     }
     EndKind r = DATA_LINE;

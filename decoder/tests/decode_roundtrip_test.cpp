@@ -30,6 +30,18 @@ constexpr char INPUT_NAME[] = "DATA.BIN";
 
 std::vector<EncodeSetup> Setups() {
     std::vector<EncodeSetup> setups = decoder_test::UuXxSetups(14000);
+    // yEnc in every style, one part and several.
+    for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
+        if (!codec::InEncodeList(format)) {
+            continue;
+        }
+        for (bool crlf : {true, false}) {
+            setups.push_back({format, CodeMethod::YEnc, crlf, false, 1000, 60000});
+            if (format != codec::FORMAT_SINGLE_FILE) {
+                setups.push_back({format, CodeMethod::YEnc, crlf, false, 14000, 4500});
+            }
+        }
+    }
     for (CodeMethod method : {CodeMethod::MIME, CodeMethod::BinHex}) {
         for (bool crlf : {true, false}) {
             setups.push_back({codec::FORMAT_SINGLE_FILE, method, crlf, false, 1, 60000});

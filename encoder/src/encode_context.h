@@ -9,6 +9,7 @@
 #include "codec/checksums.h"
 #include "codec/file_formats.h"
 #include "codec/methods.h"
+#include "codec/yenc.h"
 #include "output.h"
 
 namespace encoder {
@@ -19,6 +20,18 @@ struct BinHexStream {
     uint16_t pending = 0;      // 0 none; 1 or 2: the last byte's coding waits for bits
     uint16_t pendingBits = 0;  // those bits, already shifted into place (below 64)
     uint16_t lineCount = 0;    // characters on the current output line
+};
+
+// Where the yEnc text stands: its line, the part's place in the input and
+// the CRCs of the part and of the input so far.
+struct YEncState {
+    codec::YEncLines lines;
+    int64_t begin = 1;      // the part's first byte, counted from 1
+    int64_t end = 0;        // its last byte
+    int64_t inputSize = 0;  // of the whole input, as the "=ybegin" line says
+    int64_t partBytes = 0;  // bytes of the part coded so far
+    uint32_t partCrc = 0;
+    uint32_t fileCrc = 0;
 };
 
 struct EncodeContext {
@@ -35,6 +48,7 @@ struct EncodeContext {
     // its sums are known is then as long as it can ever be.
     bool widestSums = false;
     BinHexStream binhex;
+    YEncState yenc;
     OutputWriter* out = nullptr;
 };
 

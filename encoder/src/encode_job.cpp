@@ -26,6 +26,7 @@
 #include "mime_binhex.h"
 #include "part_plan.h"
 #include "templates.h"
+#include "yenc.h"
 
 namespace encoder {
 namespace {
@@ -131,6 +132,8 @@ CodeMethod MethodOfSetting(int16_t setting) {
             return CodeMethod::MIME;
         case METHOD_BINHEX:
             return CodeMethod::BinHex;
+        case METHOD_YENC:
+            return CodeMethod::YEnc;
         default:
             return CodeMethod::UU;  // the setting's default stands for any other value
     }
@@ -243,6 +246,40 @@ Stop EncodeBlocks(Run& run, int32_t limit) {
     }
 }
 
+// Codes the input's bytes as yEnc into the current part, up to `limit` of
+// them (the part's share of the input; a single file takes the rest).
+Stop EncodeYEncBytes(Run& run, int64_t limit) {
+    JobState& job = TheJob();
+    EncodeContext& ctx = run.ctx;
+    for (int64_t taken = 0;;) {
+        if (job.cancelRequested) {
+            return Stop::Cancel;
+        }
+        if (ctx.out->failed) {
+            return Stop::WriteFailure;
+        }
+        if (taken == limit) {
+            return Stop::None;
+        }
+        const int32_t available = Available(run.reader);
+        if (available < 0) {
+            return Stop::ReadFailure;
+        }
+        if (available == 0) {
+            return Stop::None;
+        }
+        const auto n = static_cast<int32_t>(std::min<int64_t>(available, limit - taken));
+        // The part's data end here: the last byte of a part of several, or
+        // the input's last byte.
+        const bool last = run.single ? run.progress.total + n >= run.size : taken + n == limit;
+        WriteYEncData(ctx, run.reader.chunk + run.reader.offset, n, last);
+        run.reader.offset += n;
+        taken += n;
+        Advance(run.progress, n);
+        ProcessPendingMessages(PUMP_MESSAGES);
+    }
+}
+
 // Flushes and closes the current output; a write that failed at any time
 // since it was created makes this fail.
 bool CloseOutput(Run& run) {
@@ -293,12 +330,16 @@ void SetUpContext(Run& run, const Choice& choice) {
     ctx.eolLength = style.alwaysLf ? 1 : EndOfLineLength();
     // Some styles carry none, and a MIME message has no place for them
     // (BinHex keeps no sum -r at all).
-    ctx.checksum = settings.encodechecksum != 0 && style.sumLines && !IsMimeMessage(choice.method);
+    // yEnc has CRCs of its own.
+    ctx.checksum = settings.encodechecksum != 0 && style.sumLines &&
+                   !IsMimeMessage(choice.method) && choice.method != CodeMethod::YEnc;
     ctx.firstOfBatch = !(run.single && TheEncoderBatch().outputOpen);
     ctx.lastOfBatch = queue.current >= queue.count - 1;
     run.size = FileSizeOfHandle(run.input);
     ctx.sums.entireSum = 0;
     ctx.sums.inputSize = run.size;
+    ctx.yenc = YEncState{};
+    ctx.yenc.inputSize = run.size > 0 ? run.size : 0;
     run.limit = settings.encodeoutputsize;
     // The name given with --name stands in the texts in place of the input's.
     const JobState& job = TheJob();
@@ -312,7 +353,12 @@ bool PlanJob(Run& run) {
     JobState& job = TheJob();
     PartPlan& plan = TheJobBuffers().plan;
     plan = PartPlan{};
-    if (!run.single) {
+    if (!run.single && run.ctx.method == CodeMethod::YEnc) {
+        if (!PlanYEncParts(run.ctx, run.heldName, run.input, run.limit, plan)) {
+            ShowMessage(run.owner, MB_ICONHAND, "Read Failure on %s.", job.inputPath);
+            return false;
+        }
+    } else if (!run.single) {
         PlanParts(run.ctx, run.heldName, run.size, run.limit, plan);
     }
     run.plan = &plan;
@@ -385,13 +431,21 @@ Stop WritePart(Run& run, int part) {
     SetStatusText(codec::Operation::Encode, ctx.method, job.inputPath, job.outputPath, part, parts);
 
     const char* name = BaseName(run.heldName);
+    if (ctx.method == CodeMethod::YEnc) {
+        ctx.yenc.begin = part == 1 ? 1 : ctx.yenc.end + 1;
+        ctx.yenc.end = run.single ? ctx.yenc.inputSize
+                                  : ctx.yenc.begin + run.plan->bytes[part - 1] - 1;
+    }
     WritePartHeader(ctx, run.heldName, part, parts);
     if (ctx.method == CodeMethod::BinHex && part == 1) {
         BinHexHeader header;
         FillBinHexHeader(header, name, run.size);
         WriteBinHexHeader(ctx, header);
     }
-    Stop stop = EncodeBlocks(run, run.single ? NO_LIMIT : run.plan->blocks[part - 1]);
+    Stop stop = ctx.method == CodeMethod::YEnc
+                    ? EncodeYEncBytes(run, run.single ? std::numeric_limits<int64_t>::max()
+                                                      : run.plan->bytes[part - 1])
+                    : EncodeBlocks(run, run.single ? NO_LIMIT : run.plan->blocks[part - 1]);
     if (stop == Stop::None && (run.single || part == parts)) {
         // The parts, the sizes in the texts and a BinHex header's length
         // were taken from the input's size at the start: an input that has

@@ -4,7 +4,13 @@
 #include <limits>
 
 #include "codec/line_coding.h"
+#include "codec/yenc.h"
+#include "kavril3.h"
+#include "platform/files.h"
 #include "templates.h"
+
+#include <cstring>
+#include <vector>
 
 namespace encoder {
 namespace {
@@ -61,11 +67,124 @@ void Split(const EncodeContext& ctx, const char* heldName, int64_t inputSize, in
         static_cast<int32_t>(std::min<int64_t>(needed, std::numeric_limits<int32_t>::max()));
 }
 
+// The lines of a yEnc text: the input bytes each codes and its characters.
+struct YEncLines {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> chars;
+};
+
+// Reads the input and measures the lines of its text; stops early once the
+// text is longer than `most` characters. False on a read failure.
+bool MeasureYEncLines(int16_t input, int eolLength, int64_t most, YEncLines& lines,
+                      bool& complete) {
+    constexpr int32_t BLOCK = 65536;
+    std::vector<uint8_t> block(2 * BLOCK + 1);
+    size_t have = 0;
+    bool ended = false;
+    int64_t chars = 0;
+    while (chars <= most) {
+        if (!ended && have < static_cast<size_t>(BLOCK)) {
+            const int32_t read = KVGETBL(input, block.data() + have, BLOCK);
+            if (read < 0) {
+                return false;
+            }
+            have += static_cast<size_t>(read);
+            ended = read < BLOCK;
+        }
+        if (have == 0) {
+            break;
+        }
+        size_t at = 0;
+        // A line needs at most YENC_LINE_LENGTH bytes; the rest waits for
+        // the next read unless the input has ended.
+        while (at < have && (ended || have - at > static_cast<size_t>(codec::YENC_LINE_LENGTH))) {
+            const codec::YEncLine line = codec::YEncNextLine(block.data() + at, have - at,
+                                                             eolLength, ended);
+            lines.bytes.push_back(static_cast<uint8_t>(line.bytes));
+            lines.chars.push_back(static_cast<uint8_t>(line.chars));
+            chars += static_cast<int64_t>(line.chars);
+            at += line.bytes;
+        }
+        std::memmove(block.data(), block.data() + at, have - at);
+        have -= at;
+    }
+    complete = chars <= most;
+    return true;
+}
+
+// Splits the measured lines as the job will when every header announces
+// `total`: a part takes lines while its header, its lines and its trailer
+// stay within the limit; the part that can take the rest with the closing
+// trailer is the last.
+void SplitYEnc(const EncodeContext& ctx, const char* heldName, const YEncLines& lines,
+               int32_t sizeLimit, int32_t total, PartPlan& count) {
+    const char* name = BaseName(heldName);
+    const size_t n = lines.bytes.size();
+    std::vector<int64_t> suffix(n + 1, 0);
+    for (size_t i = n; i-- > 0;) {
+        suffix[i] = suffix[i + 1] + lines.chars[i];
+    }
+    const int64_t closing = MeasureTrailer(ctx, name, total, total, sizeLimit);
+    size_t at = 0;
+    for (int part = 1; part <= MAX_PARTS; ++part) {
+        const int64_t room = int64_t{sizeLimit} - MeasureHeader(ctx, heldName, part, total);
+        int64_t bytes = 0;
+        if (suffix[at] + closing <= room) {
+            for (size_t i = at; i < n; ++i) {
+                bytes += lines.bytes[i];
+            }
+            count.bytes[part - 1] = bytes;
+            count.parts = part;
+            return;
+        }
+        const int64_t middle = MeasureTrailer(ctx, name, part, total, sizeLimit);
+        int64_t used = 0;
+        // The part that closes the data always keeps at least one line.
+        while (at + 1 < n && used + lines.chars[at] + middle <= room) {
+            used += lines.chars[at];
+            bytes += lines.bytes[at];
+            ++at;
+        }
+        count.bytes[part - 1] = bytes;
+    }
+    count.parts = MAX_PARTS + 1;
+}
+
 }  // namespace
+
+bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input,
+                   int32_t sizeLimit, PartPlan& plan) {
+    YEncLines lines;
+    const int64_t most = int64_t{MAX_PARTS} * (sizeLimit > 0 ? sizeLimit : 0);
+    bool complete = true;
+    const bool read = MeasureYEncLines(input, ctx.eolLength, most, lines, complete);
+    KVSEEK(input, 0, FILE_BEGIN);
+    if (!read) {
+        return false;
+    }
+    if (!complete) {
+        // More text than the part table's parts can hold.
+        plan.parts = MAX_PARTS + 1;
+        return true;
+    }
+    PartPlan count{};
+    int32_t total = 1;
+    SplitYEnc(ctx, heldName, lines, sizeLimit, total, count);
+    while (count.parts > total && count.parts <= MAX_PARTS) {
+        total = count.parts;
+        count = PartPlan{};
+        SplitYEnc(ctx, heldName, lines, sizeLimit, total, count);
+    }
+    plan.parts = count.parts;
+    std::copy(count.bytes, count.bytes + MAX_PARTS, plan.bytes);
+    return true;
+}
 
 int64_t MeasureHeader(const EncodeContext& ctx, const char* heldName, int part, int total) {
     EncodeContext scratch = ctx;
     scratch.out = &Counter();
+    // Numbers not known before the split (a yEnc part's offsets) at their widest.
+    scratch.widestSums = true;
     return WritePartHeader(scratch, heldName, part, total);
 }
 

@@ -20,6 +20,9 @@ struct PartPlan {
     int32_t parts = 1;
     // Data lines of 45 input bytes (the last one shorter) of part k, at k - 1.
     int32_t blocks[MAX_PARTS] = {};
+    // yEnc: the input bytes of part k, at k - 1 (its lines vary in the bytes
+    // they code).
+    int64_t bytes[MAX_PARTS] = {};
 };
 
 // The characters of the header of part `part` of `total`, as the job writes
@@ -41,5 +44,12 @@ int32_t DataLineLength(int count, int eolLength);
 // (whose sums and output it leaves alone). An empty input is one part.
 void PlanParts(const EncodeContext& ctx, const char* heldName, int64_t inputSize, int32_t sizeLimit,
                PartPlan& plan);
+
+// Plans the parts of yEnc output: reads the input behind `input` once from
+// its start to learn the length of every line its text will have (the
+// escapes make them differ), then splits by the same rule, and puts the
+// read position back at the start. False when the input cannot be read.
+bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input,
+                   int32_t sizeLimit, PartPlan& plan);
 
 }  // namespace encoder

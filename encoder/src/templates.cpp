@@ -14,6 +14,7 @@
 #include "jobcore/jobstate.h"
 #include "mime_binhex.h"
 #include "put_text.h"
+#include "yenc.h"
 
 namespace encoder {
 namespace {
@@ -171,6 +172,9 @@ int32_t WritePartHeader(EncodeContext& ctx, const char* heldName, int part, int 
     name[NAME_SIZE - 1] = '\0';
     int32_t n = WriteStyleText(ctx, codec::FormatRow(ctx.format).writing.header,
                                {heldName, name, part, total});
+    if (ctx.method == CodeMethod::YEnc) {
+        n += WriteYEncBegin(ctx, name, part, total);
+    }
     if (part == 1 && IsLineCoded(ctx.method)) {
         char line[TEMPLATE_BUFFER_SIZE];
         std::snprintf(line, sizeof line, "begin 644 %s", BaseName(heldName));
@@ -184,6 +188,9 @@ int32_t WritePartHeader(EncodeContext& ctx, const char* heldName, int part, int 
 int32_t WritePartTrailer(EncodeContext& ctx, int part, int total, const char* name) {
     const char* e = ctx.eol;
     int32_t n = 0;
+    if (ctx.method == CodeMethod::YEnc) {
+        n += WriteYEncEnd(ctx, part, total);
+    }
     if (part == total) {
         if (IsLineCoded(ctx.method)) {
             // A line that carries no bytes ends the data: decoders such as

@@ -885,7 +885,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MethodCase{"-eu", ".uue", "begin 644 DATA.BIN"},
                       MethodCase{"-ex", ".xxe", "begin 644 DATA.BIN"},
                       MethodCase{"-em", ".mme", "Content-Transfer-Encoding: BASE64"},
-                      MethodCase{"-eb", ".hqx", "(This file must be converted with BinHex"}),
+                      MethodCase{"-eb", ".hqx", "(This file must be converted with BinHex"},
+                      MethodCase{"-ey", ".yenc", "=ybegin line=128 size="}),
     [](const auto& info) { return std::string(info.param.extension + 1); });
 
 // --- questions on a terminal ---------------------------------------------------

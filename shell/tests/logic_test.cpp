@@ -84,7 +84,9 @@ TEST_F(ShellLogic, MethodFromName) {
         {METHOD_XX, Operation::None, false, "x.hqx", WM_DECODEFILE, CodeMethod::XX},
         {METHOD_MIME, Operation::None, false, "x", WM_DECODEFILE, CodeMethod::MIME},
         {METHOD_BINHEX, Operation::None, false, "x", WM_DECODEFILE, CodeMethod::BinHex},
-        {186, Operation::None, false, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
+        {METHOD_YENC, Operation::None, false, "x", WM_DECODEFILE, CodeMethod::YEnc},
+        {METHOD_BY_NAME, Operation::None, false, "x.yenc", WM_DECODEFILE, CodeMethod::YEnc},
+        {187, Operation::None, false, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
         {METHOD_UU, Operation::None, true, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
         {METHOD_BY_NAME, Operation::None, true, "x.uue", WM_ENCODEFILE, CodeMethod::XX},
     };

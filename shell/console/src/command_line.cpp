@@ -38,6 +38,8 @@ int16_t MethodOfLetter(char letter) {
             return METHOD_UU;
         case 'x':
             return METHOD_XX;
+        case 'y':
+            return METHOD_YENC;
         default:
             return 0;
     }
@@ -196,7 +198,7 @@ void TakeOption(int code, const char* value, CommandLine& line) {
                     std::strlen(value) == 1 ? MethodOfLetter(value[0]) : int16_t{0};
                 if (method == 0) {
                     line.error = std::string(
-                                     "-e takes one method letter, b, m, u or x (as in "
+                                     "-e takes one method letter, b, m, u, x or y (as in "
                                      "-eu), not '") +
                                  value + "'";
                     return;

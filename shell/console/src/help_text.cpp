@@ -20,7 +20,7 @@ constexpr int KAVRIL3_VERSION_REQUIRED = 300;
 constexpr UINT ERROR_BOX = MB_OK | MB_ICONSTOP;
 
 constexpr char USAGE_LINE[] =
-    "Usage: tressil [-e[b|m|u|x]] [-j] [-n] [-o NAME] [OPTION]... [FILE]...";
+    "Usage: tressil [-e[b|m|u|x|y]] [-j] [-n] [-o NAME] [OPTION]... [FILE]...";
 
 const ::option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, OPTION_HELP},
@@ -41,8 +41,8 @@ const ::option LONG_OPTIONS[] = {
 };
 
 const HelpRow HELP_ROWS[] = {
-    {"-e, -eu, -ex, -em, -eb", "encode every FILE, whatever it holds (UU, XX,"},
-    {"", "MIME base64, BinHex; no letter: the configured one)"},
+    {"-e, -eu, -ex, -em, -eb, -ey", "encode every FILE, whatever it holds (UU, XX,"},
+    {"", "MIME base64, BinHex, yEnc; no letter: the configured one)"},
     {"-j, --join", "join the FILEs into one input before decoding"},
     {"    --no-join", "decode each FILE on its own"},
     {"-n", "ask nothing: no output name is asked for, an"},

@@ -68,6 +68,7 @@ Operation OperationForName(const char* name) {
         case METHOD_XX:
         case METHOD_MIME:
         case METHOD_BINHEX:
+        case METHOD_YENC:
             job.codeMethod = static_cast<CodeMethod>(setting - METHOD_BUTTON_OFFSET);
             return Operation::Decode;
         default:

@@ -1,4 +1,4 @@
-// The program's command line: the single letters it always had (-e[b|m|u|x],
+// The program's command line: the single letters it always had (-e[b|m|u|x|y],
 // -j, -n, -o NAME) and the long options of one run, read with getopt_long,
 // then put into the settings and the job state of the run.
 #pragma once
@@ -21,7 +21,7 @@ struct CommandLine {
     // then says it, with a hint, and does nothing else.
     std::string error;
 
-    // -e[b|m|u|x]: every file is encoded; the method's setting (METHOD_...)
+    // -e[b|m|u|x|y]: every file is encoded; the method's setting (METHOD_...)
     // or 0 to keep the configured one.
     bool forceEncode = false;
     int16_t encodeMethod = 0;

@@ -1,0 +1,72 @@
+// yEnc output: keyword lines and data.
+#include "yenc.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+#include "codec/yenc.h"
+#include "put_text.h"
+
+namespace encoder {
+namespace {
+
+// Bytes coded in one go: their text fits the writer's buffer.
+constexpr int32_t YENC_PIECE = 8192;
+
+}  // namespace
+
+int32_t WriteYEncBegin(EncodeContext& ctx, const char* name, int part, int total) {
+    YEncState& y = ctx.yenc;
+    y.lines = codec::YEncLines{};
+    y.partCrc = 0;
+    y.partBytes = 0;
+    const char* e = ctx.eol;
+    if (total <= 1) {
+        return PutFormat(ctx, "=ybegin line=%d size=%" PRId64 " name=%s%s", codec::YENC_LINE_LENGTH,
+                         y.inputSize, name, e);
+    }
+    const int64_t begin = ctx.widestSums ? y.inputSize : y.begin;
+    const int64_t end = ctx.widestSums ? y.inputSize : y.end;
+    int32_t n = PutFormat(ctx, "=ybegin part=%d total=%d line=%d size=%" PRId64 " name=%s%s", part,
+                          total, codec::YENC_LINE_LENGTH, y.inputSize, name, e);
+    n += PutFormat(ctx, "=ypart begin=%" PRId64 " end=%" PRId64 "%s", begin, end, e);
+    return n;
+}
+
+void WriteYEncData(EncodeContext& ctx, const uint8_t* in, int32_t count, bool last) {
+    YEncState& y = ctx.yenc;
+    y.partCrc = codec::Crc32(in, static_cast<size_t>(count), y.partCrc);
+    y.fileCrc = codec::Crc32(in, static_cast<size_t>(count), y.fileCrc);
+    y.partBytes += count;
+    for (int32_t at = 0; at < count; at += YENC_PIECE) {
+        const int32_t n = std::min(YENC_PIECE, count - at);
+        const bool ends = last && at + n >= count;
+        char* text = Reserve(*ctx.out, static_cast<int32_t>(codec::YEncEncodedMax(
+                                           static_cast<size_t>(n), ctx.eolLength)));
+        Commit(*ctx.out, static_cast<int32_t>(codec::YEncEncode(in + at, static_cast<size_t>(n),
+                                                                text, y.lines, ctx.eol,
+                                                                ctx.eolLength, ends)));
+    }
+}
+
+int32_t WriteYEncEnd(EncodeContext& ctx, int part, int total) {
+    YEncState& y = ctx.yenc;
+    const char* e = ctx.eol;
+    int32_t n = 0;
+    if (y.lines.column > 0) {
+        n += PutText(ctx, e);
+        y.lines.column = 0;
+    }
+    const int64_t size = ctx.widestSums ? y.inputSize : y.partBytes;
+    if (total <= 1) {
+        return n + PutFormat(ctx, "=yend size=%" PRId64 " crc32=%08" PRIx32 "%s", size, y.fileCrc,
+                             e);
+    }
+    n += PutFormat(ctx, "=yend size=%" PRId64 " part=%d pcrc32=%08" PRIx32, size, part, y.partCrc);
+    if (part == total) {
+        n += PutFormat(ctx, " crc32=%08" PRIx32, y.fileCrc);
+    }
+    return n + PutText(ctx, e);
+}
+
+}  // namespace encoder
