@@ -433,8 +433,8 @@ Stop WritePart(Run& run, int part) {
     const char* name = BaseName(run.heldName);
     if (ctx.method == CodeMethod::YEnc) {
         ctx.yenc.begin = part == 1 ? 1 : ctx.yenc.end + 1;
-        ctx.yenc.end = run.single ? ctx.yenc.inputSize
-                                  : ctx.yenc.begin + run.plan->bytes[part - 1] - 1;
+        ctx.yenc.end =
+            run.single ? ctx.yenc.inputSize : ctx.yenc.begin + run.plan->bytes[part - 1] - 1;
     }
     WritePartHeader(ctx, run.heldName, part, parts);
     if (ctx.method == CodeMethod::BinHex && part == 1) {

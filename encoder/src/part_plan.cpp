@@ -98,8 +98,8 @@ bool MeasureYEncLines(int16_t input, int eolLength, int64_t most, YEncLines& lin
         // A line needs at most YENC_LINE_LENGTH bytes; the rest waits for
         // the next read unless the input has ended.
         while (at < have && (ended || have - at > static_cast<size_t>(codec::YENC_LINE_LENGTH))) {
-            const codec::YEncLine line = codec::YEncNextLine(block.data() + at, have - at,
-                                                             eolLength, ended);
+            const codec::YEncLine line =
+                codec::YEncNextLine(block.data() + at, have - at, eolLength, ended);
             lines.bytes.push_back(static_cast<uint8_t>(line.bytes));
             lines.chars.push_back(static_cast<uint8_t>(line.chars));
             chars += static_cast<int64_t>(line.chars);
@@ -152,8 +152,8 @@ void SplitYEnc(const EncodeContext& ctx, const char* heldName, const YEncLines& 
 
 }  // namespace
 
-bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input,
-                   int32_t sizeLimit, PartPlan& plan) {
+bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input, int32_t sizeLimit,
+                   PartPlan& plan) {
     YEncLines lines;
     const int64_t most = int64_t{MAX_PARTS} * (sizeLimit > 0 ? sizeLimit : 0);
     bool complete = true;

@@ -49,7 +49,7 @@ void PlanParts(const EncodeContext& ctx, const char* heldName, int64_t inputSize
 // its start to learn the length of every line its text will have (the
 // escapes make them differ), then splits by the same rule, and puts the
 // read position back at the start. False when the input cannot be read.
-bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input,
-                   int32_t sizeLimit, PartPlan& plan);
+bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input, int32_t sizeLimit,
+                   PartPlan& plan);
 
 }  // namespace encoder

@@ -43,9 +43,9 @@ void WriteYEncData(EncodeContext& ctx, const uint8_t* in, int32_t count, bool la
         const bool ends = last && at + n >= count;
         char* text = Reserve(*ctx.out, static_cast<int32_t>(codec::YEncEncodedMax(
                                            static_cast<size_t>(n), ctx.eolLength)));
-        Commit(*ctx.out, static_cast<int32_t>(codec::YEncEncode(in + at, static_cast<size_t>(n),
-                                                                text, y.lines, ctx.eol,
-                                                                ctx.eolLength, ends)));
+        Commit(*ctx.out,
+               static_cast<int32_t>(codec::YEncEncode(in + at, static_cast<size_t>(n), text,
+                                                      y.lines, ctx.eol, ctx.eolLength, ends)));
     }
 }
 
@@ -59,8 +59,8 @@ int32_t WriteYEncEnd(EncodeContext& ctx, int part, int total) {
     }
     const int64_t size = ctx.widestSums ? y.inputSize : y.partBytes;
     if (total <= 1) {
-        return n + PutFormat(ctx, "=yend size=%" PRId64 " crc32=%08" PRIx32 "%s", size, y.fileCrc,
-                             e);
+        return n +
+               PutFormat(ctx, "=yend size=%" PRId64 " crc32=%08" PRIx32 "%s", size, y.fileCrc, e);
     }
     n += PutFormat(ctx, "=yend size=%" PRId64 " part=%d pcrc32=%08" PRIx32, size, part, y.partCrc);
     if (part == total) {

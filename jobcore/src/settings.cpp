@@ -35,11 +35,12 @@ const SettingsEntry DECODE_ENTRIES[] = {
     {"decodetype", &theSettings.decodetype, SettingKind::Int16},
     {"decodetestchecksum", &theSettings.decodetestchecksum, SettingKind::Int16},
     {"decodemethod", &theSettings.decodemethod, SettingKind::Int16},
+    {"decodelongnames", &theSettings.decodelongnames, SettingKind::Int16},
 };
 
 const SettingsGroup GENERAL_GROUP = {GENERAL_ENTRIES, 5};
 const SettingsGroup ENCODE_GROUP = {ENCODE_ENTRIES, 5};
-const SettingsGroup DECODE_GROUP = {DECODE_ENTRIES, 5};
+const SettingsGroup DECODE_GROUP = {DECODE_ENTRIES, 6};
 
 // Shows the hourglass for the lifetime of the object and then the cursor it
 // replaced. It keeps that cursor itself, so that it leaves the one kept by

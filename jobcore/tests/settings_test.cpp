@@ -44,12 +44,13 @@ const char ALL_DEFAULTS[] =
     "decodeautodetect=1\n"
     "decodetype=3\n"
     "decodetestchecksum=1\n"
-    "decodemethod=181\n";
+    "decodemethod=181\n"
+    "decodelongnames=1\n";
 
 TEST_F(SettingsFile, WithoutAFileEveryKeyIsMissingAndTheDefaultsHold) {
     EXPECT_EQ(ReadSettings(GeneralSettings()), 5);
     EXPECT_EQ(ReadSettings(EncodeSettings()), 5);
-    EXPECT_EQ(ReadSettings(DecodeSettings()), 5);
+    EXPECT_EQ(ReadSettings(DecodeSettings()), 6);
     // Saving all three groups writes the defaults in their order.
     EXPECT_EQ(WriteSettings(GeneralSettings()), 0);
     EXPECT_EQ(WriteSettings(EncodeSettings()), 0);
@@ -135,7 +136,7 @@ TEST_F(SettingsFile, LoadingAtStartReadsAllThreeGroups) {
 
 TEST_F(SettingsFile, RefusedWritesAreCounted) {
     SetText(TheProgram().configPath, dir_.File("no/such/dir/TRESSIL.INI").c_str());
-    EXPECT_EQ(WriteSettings(DecodeSettings()), 5);
+    EXPECT_EQ(WriteSettings(DecodeSettings()), 6);
     TheProgram().configPath[0] = '\0';
     EXPECT_EQ(WriteSettings(GeneralSettings()), 5);
     EXPECT_EQ(ReadSettings(GeneralSettings()), 5);

@@ -42,6 +42,9 @@ struct Settings {
     std::int16_t decodetype = 3;
     std::int16_t decodetestchecksum = 1;
     std::int16_t decodemethod = METHOD_BY_DATA;
+    // Names from the input kept whole (on this platform by default); 0: the
+    // short-name rule of 8 and 3 characters.
+    std::int16_t decodelongnames = 1;
 };
 
 // The process-wide settings of this run.
@@ -76,7 +79,8 @@ struct SettingsGroup {
     int count;
 };
 
-// The groups over TheSettings(), five keys each, in the order of the record.
+// The groups over TheSettings(), in the order of the record: five keys each,
+// six for Decode.
 const SettingsGroup& GeneralSettings();
 const SettingsGroup& EncodeSettings();
 const SettingsGroup& DecodeSettings();

@@ -122,6 +122,13 @@ void MethodRule(HWND dialog, int method) {
         EnableWindow(checksum, IsShar(dialog) ? FALSE : TRUE);
         return;
     }
+    // yEnc goes into any style but carries CRCs of its own.
+    if (method == IDC_METHOD_YENC) {
+        EnableWindow(list, TRUE);
+        CheckDlgButton(dialog, IDC_CHECKSUM, BST_UNCHECKED);
+        EnableWindow(checksum, FALSE);
+        return;
+    }
     if (method != IDC_METHOD_MIME && method != IDC_METHOD_BINHEX) {
         return;
     }
@@ -144,8 +151,9 @@ void InitEncode(HWND dialog) {
         CheckDlgButton(dialog, IDC_CHECKSUM, CheckState(s.encodechecksum));
     }
     CheckRadioButton(dialog, IDC_EOL_CRLF, IDC_EOL_LF, s.encodecrlf);
-    CheckRadioButton(dialog, IDC_METHOD_UU, IDC_METHOD_BINHEX, s.encodemethod);
-    if (s.encodemethod == METHOD_MIME || s.encodemethod == METHOD_BINHEX) {
+    CheckRadioButton(dialog, IDC_METHOD_UU, IDC_METHOD_YENC, s.encodemethod);
+    if (s.encodemethod == METHOD_MIME || s.encodemethod == METHOD_BINHEX ||
+        s.encodemethod == METHOD_YENC) {
         MethodRule(dialog, s.encodemethod);
     }
 }
@@ -156,7 +164,7 @@ void TakeEncode(HWND dialog) {
     s.encodetype = static_cast<std::int16_t>(FormatFromList(FormatList(dialog)));
     s.encodecrlf = static_cast<std::int16_t>(FirstCheckedButton(dialog, IDC_EOL_CRLF, IDC_EOL_LF));
     s.encodemethod =
-        static_cast<std::int16_t>(FirstCheckedButton(dialog, IDC_METHOD_UU, IDC_METHOD_BINHEX));
+        static_cast<std::int16_t>(FirstCheckedButton(dialog, IDC_METHOD_UU, IDC_METHOD_YENC));
     char size[OUTPUT_SIZE_TEXT_SIZE] = "";
     GetDlgItemText(dialog, IDC_OUTPUTSIZE, size, sizeof size);
     s.encodeoutputsize = CheckOutputSize(dialog, IDC_OUTPUTSIZE, size, true);
@@ -174,10 +182,11 @@ void EnableDecodeType(HWND dialog, bool enable) {
 
 void InitDecode(HWND dialog) {
     const Settings& s = TheSettings();
-    CheckRadioButton(dialog, IDC_BYFILENAME, IDC_METHOD_BINHEX, s.decodemethod);
+    CheckRadioButton(dialog, IDC_BYFILENAME, IDC_METHOD_YENC, s.decodemethod);
     CheckDlgButton(dialog, IDC_AUTODETECT, CheckState(s.decodeautodetect));
     CheckDlgButton(dialog, IDC_DECODEJOIN, CheckState(s.decodejoin));
     CheckDlgButton(dialog, IDC_CHECKSUM, CheckState(s.decodetestchecksum));
+    CheckDlgButton(dialog, IDC_DECODELONGNAMES, CheckState(s.decodelongnames));
     FillFormatList(FormatList(dialog), FORMAT_LIST_DECODE, s.decodetype);
     EnableDecodeType(dialog, s.decodeautodetect == 0);
 }
@@ -186,10 +195,11 @@ void TakeDecode(HWND dialog) {
     Settings& s = TheSettings();
     s.decodejoin = Checked(dialog, IDC_DECODEJOIN);
     s.decodetestchecksum = Checked(dialog, IDC_CHECKSUM);
+    s.decodelongnames = Checked(dialog, IDC_DECODELONGNAMES);
     s.decodeautodetect = Checked(dialog, IDC_AUTODETECT);
     s.decodetype = static_cast<std::int16_t>(FormatFromList(FormatList(dialog)));
     s.decodemethod =
-        static_cast<std::int16_t>(FirstCheckedButton(dialog, IDC_BYFILENAME, IDC_METHOD_BINHEX));
+        static_cast<std::int16_t>(FirstCheckedButton(dialog, IDC_BYFILENAME, IDC_METHOD_YENC));
 }
 
 const ButtonScheme DECODE_BUTTONS = {TakeDecode, DecodeSettings, "Decoding Configuration"};
@@ -228,7 +238,7 @@ extern "C" INT_PTR CFGENCODEDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 FormatRule(dialog);
                 return TRUE;
             }
-            if (id >= IDC_METHOD_UU && id <= IDC_METHOD_BINHEX && code == BN_CLICKED) {
+            if (id >= IDC_METHOD_UU && id <= IDC_METHOD_YENC && code == BN_CLICKED) {
                 MethodRule(dialog, id);
                 return TRUE;
             }

@@ -27,14 +27,15 @@ constexpr DialogControl ENCODE_CONTROLS[] = {
     {"button", "End of Line string", NO_ID, GROUP_BOX, 7, 41, 90, 44},
     {"button", "&DOS/Windows/Mac", IDC_EOL_CRLF, FIRST_RADIO, 15, 55, 78, 12},
     {"button", "UN&IX", IDC_EOL_LF, RADIO, 15, 69, 36, 12},
-    {"button", "Encode Method", NO_ID, GROUP_BOX, 103, 41, 65, 71},
+    {"button", "Encode Method", NO_ID, GROUP_BOX, 103, 41, 65, 85},
     {"button", "&UU", IDC_METHOD_UU, FIRST_RADIO, 111, 54, 46, 12},
     {"button", "&XX", IDC_METHOD_XX, RADIO, 111, 67, 28, 12},
     {"button", "&MIME", IDC_METHOD_MIME, RADIO, 111, 81, 49, 12},
     {"button", "&BinHex", IDC_METHOD_BINHEX, RADIO, 111, 95, 49, 12},
-    {"static", "Max Encoded File Si&ze:", IDC_OUTPUTSIZETEXT, TEXT, 10, 121, 78, 8},
-    {"edit", "", IDC_OUTPUTSIZE, EDIT, 97, 119, 65, 12},
-    {"button", "&Generate Checksums on Encoded Output", IDC_CHECKSUM, CHECK_BOX, 10, 135, 154, 12},
+    {"button", "&yEnc", IDC_METHOD_YENC, RADIO, 111, 109, 49, 12},
+    {"static", "Max Encoded File Si&ze:", IDC_OUTPUTSIZETEXT, TEXT, 10, 135, 78, 8},
+    {"edit", "", IDC_OUTPUTSIZE, EDIT, 97, 133, 65, 12},
+    {"button", "&Generate Checksums on Encoded Output", IDC_CHECKSUM, CHECK_BOX, 10, 149, 154, 12},
     {"button", "&Configure", IDOK, DEFAULT_BUTTON, 181, 23, 50, 18},
     {"button", "&Save", IDC_SAVE, BUTTON, 184, 50, 44, 16},
     {"button", "Cancel", IDCANCEL, BUTTON, 184, 76, 43, 16},
@@ -46,16 +47,18 @@ constexpr DialogControl DECODE_CONTROLS[] = {
      12},
     {"static", "&Decode Only This File Format:", IDC_DECODETYPETEXT, TEXT, 5, 23, 132, 8},
     {"combobox", "", IDC_FORMATLIST, FORMAT_LIST, 5, 37, 102, 97},
-    {"button", "Decode Method", NO_ID, GROUP_BOX, 5, 57, 123, 95},
+    {"button", "Decode Method", NO_ID, GROUP_BOX, 5, 57, 123, 109},
     {"button", "Based on Da&ta Input", IDC_BYDATAINPUT, FIRST_RADIO, 10, 69, 93, 12},
     {"button", "Based on File Na&me", IDC_BYFILENAME, RADIO, 10, 82, 81, 12},
     {"button", "&UU only", IDC_METHOD_UU, RADIO, 10, 96, 88, 12},
     {"button", "&XX only", IDC_METHOD_XX, RADIO, 10, 110, 91, 12},
     {"button", "M&IME only", IDC_METHOD_MIME, RADIO, 10, 124, 95, 12},
     {"button", "BINH&EX only", IDC_METHOD_BINHEX, RADIO, 10, 138, 97, 12},
-    {"button", "Decode Multi&ple Input Files as 1 File", IDC_DECODEJOIN, CHECK_BOX, 5, 156, 137,
+    {"button", "&yEnc only", IDC_METHOD_YENC, RADIO, 10, 152, 97, 12},
+    {"button", "Decode Multi&ple Input Files as 1 File", IDC_DECODEJOIN, CHECK_BOX, 5, 170, 137,
      12},
-    {"button", "Test Chec&ksum Data if Present", IDC_CHECKSUM, CHECK_BOX, 5, 171, 122, 12},
+    {"button", "Test Chec&ksum Data if Present", IDC_CHECKSUM, CHECK_BOX, 5, 185, 122, 12},
+    {"button", "Keep &Long File Names", IDC_DECODELONGNAMES, CHECK_BOX, 5, 200, 122, 12},
     {"button", "&Configure", IDOK, DEFAULT_BUTTON, 136, 44, 50, 18},
     {"button", "&Save", IDC_SAVE, BUTTON, 139, 69, 44, 16},
     {"button", "Cancel", IDCANCEL, BUTTON, 139, 92, 43, 16},
@@ -65,9 +68,9 @@ constexpr DialogControl DECODE_CONTROLS[] = {
 constexpr DialogTemplate GENERAL_TEMPLATE = {
     "General Configuration", DIALOG, 11, 19, 228, 113, "Helv", 8, GENERAL_CONTROLS};
 constexpr DialogTemplate ENCODE_TEMPLATE = {
-    "Encode Configuration", DIALOG, 25, 25, 238, 150, "Helv", 8, ENCODE_CONTROLS};
+    "Encode Configuration", DIALOG, 25, 25, 238, 164, "Helv", 8, ENCODE_CONTROLS};
 constexpr DialogTemplate DECODE_TEMPLATE = {
-    "Decode Configuration", DIALOG, 13, 15, 193, 185, "Helv", 8, DECODE_CONTROLS};
+    "Decode Configuration", DIALOG, 13, 15, 193, 214, "Helv", 8, DECODE_CONTROLS};
 
 }  // namespace
 

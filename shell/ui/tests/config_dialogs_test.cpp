@@ -159,6 +159,7 @@ const char FULL_FILE[] =
     "decodetype=7\n"
     "decodetestchecksum=0\n"
     "decodemethod=180\n"
+    "decodelongnames=0\n"
     "window=12,34\n"
     "\n"
     "[Other]\n"
@@ -185,6 +186,7 @@ const DialogCase DIALOG_CASES[] = {
      "decodetype=7\n"
      "decodetestchecksum=0\n"
      "decodemethod=180\n"
+     "decodelongnames=0\n"
      "window=12,34\n"
      "\n"
      "[Other]\n"
@@ -209,6 +211,7 @@ const DialogCase DIALOG_CASES[] = {
      "decodetype=7\n"
      "decodetestchecksum=0\n"
      "decodemethod=180\n"
+     "decodelongnames=0\n"
      "window=12,34\n"
      "\n"
      "[Other]\n"
@@ -232,6 +235,7 @@ const DialogCase DIALOG_CASES[] = {
      "decodetype=7\n"
      "decodetestchecksum=0\n"
      "decodemethod=180\n"
+     "decodelongnames=0\n"
      "window=12,34\n"
      "\n"
      "[Other]\n"
@@ -252,7 +256,7 @@ class EveryConfigDialog : public ConfigDialog, public ::testing::WithParamInterf
     }
 };
 
-TEST_P(EveryConfigDialog, SaveWritesExactlyItsFiveKeys) {
+TEST_P(EveryConfigDialog, SaveWritesExactlyItsOwnKeys) {
     const DialogCase& c = GetParam();
     LoadFullFile();
     INT_PTR result = RunDialog(c.resource, [&](HWND dialog) {
@@ -332,7 +336,8 @@ TEST_P(EveryConfigDialog, SaveWithoutAFileMakesOneSection) {
     for (char ch : text) {
         lines += ch == '\n';
     }
-    EXPECT_EQ(lines, 6) << text;
+    // The section line and the dialog's keys: five, six for Decode.
+    EXPECT_EQ(lines, c.resource == IDD_CFGDECODE ? 7 : 6) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, EveryConfigDialog, ::testing::ValuesIn(DIALOG_CASES),
@@ -504,6 +509,52 @@ INSTANTIATE_TEST_SUITE_P(Methods, SingleFileMethod,
                              return info.param == IDC_METHOD_MIME ? std::string("MIME")
                                                                   : std::string("BinHex");
                          });
+
+// yEnc, the fifth method, goes into any posting style but writes no sum -r
+// lines: the format list stays, the checksum box is cleared and greyed.
+TEST_F(ConfigDialog, YEncKeepsTheFormatListAndGreysTheChecksums) {
+    TheSettings().encodetype = codec::FORMAT_SIMTEL;
+    TheSettings().encodechecksum = 1;
+    RunDialog(IDD_CFGENCODE, [](HWND dialog) {
+        EXPECT_TRUE(Checked(dialog, IDC_METHOD_UU));
+        ClickButton(dialog, IDC_METHOD_YENC);
+        EXPECT_TRUE(Checked(dialog, IDC_METHOD_YENC));
+        EXPECT_FALSE(Checked(dialog, IDC_METHOD_UU));
+        EXPECT_EQ(SelectedFormat(dialog), "SimTel");
+        EXPECT_TRUE(Enabled(dialog, IDC_FORMATLIST));
+        EXPECT_TRUE(Enabled(dialog, IDC_OUTPUTSIZE));
+        EXPECT_FALSE(Checked(dialog, IDC_CHECKSUM));
+        EXPECT_FALSE(Enabled(dialog, IDC_CHECKSUM));
+        ClickButton(dialog, IDOK);
+    });
+    EXPECT_EQ(TheSettings().encodemethod, METHOD_YENC);
+    EXPECT_EQ(TheSettings().encodetype, codec::FORMAT_SIMTEL);
+    EXPECT_EQ(TheSettings().encodechecksum, 0);
+    // Opened with yEnc, the box is greyed from the start.
+    RunDialog(IDD_CFGENCODE, [](HWND dialog) {
+        EXPECT_TRUE(Checked(dialog, IDC_METHOD_YENC));
+        EXPECT_FALSE(Enabled(dialog, IDC_CHECKSUM));
+        EXPECT_TRUE(Enabled(dialog, IDC_FORMATLIST));
+        ClickButton(dialog, IDCANCEL);
+    });
+}
+
+// "yEnc only" and "Keep Long File Names" in the Decode dialog.
+TEST_F(ConfigDialog, DecodeTakesYEncOnlyAndLongNames) {
+    for (const std::int16_t longNames : {std::int16_t{0}, std::int16_t{1}}) {
+        TheSettings().decodemethod = METHOD_YENC;
+        TheSettings().decodelongnames = longNames;
+        RunDialog(IDD_CFGDECODE, [&](HWND dialog) {
+            EXPECT_TRUE(Checked(dialog, IDC_METHOD_YENC));
+            EXPECT_EQ(Checked(dialog, IDC_DECODELONGNAMES), longNames == 1);
+            ClickButton(dialog, IDC_DECODELONGNAMES);
+            ClickButton(dialog, IDC_METHOD_XX);
+            ClickButton(dialog, IDOK);
+        });
+        EXPECT_EQ(TheSettings().decodemethod, METHOD_XX);
+        EXPECT_EQ(TheSettings().decodelongnames, 1 - longNames);
+    }
+}
 
 struct UnencodableCase {
     int stored;
@@ -740,8 +791,8 @@ TEST(ConfigTemplates, HaveTheirCaptionsFontAndButtons) {
         size_t controls;
     } expected[] = {
         {GeneralConfigTemplate(), "General Configuration", 11, 19, 228, 113, 9},
-        {EncodeConfigTemplate(), "Encode Configuration", 25, 25, 238, 150, 17},
-        {DecodeConfigTemplate(), "Decode Configuration", 13, 15, 193, 185, 16},
+        {EncodeConfigTemplate(), "Encode Configuration", 25, 25, 238, 164, 18},
+        {DecodeConfigTemplate(), "Decode Configuration", 13, 15, 193, 214, 18},
     };
     for (const Expected& e : expected) {
         EXPECT_STREQ(e.dialog.caption, e.caption);
