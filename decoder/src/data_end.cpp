@@ -161,7 +161,9 @@ FormatTrailer NoTrailer(const char*, Trailer&) {
 
 // A MIME boundary line.
 FormatTrailer MatchMimeBoundary(const char* line, Trailer& trailer) {
-    if (JobMethod() == CodeMethod::MIME && StartsWith(line, "--")) {
+    // "--boundary", or the "====" that ends the data of "begin-base64".
+    if (JobMethod() == CodeMethod::MIME &&
+        (StartsWith(line, "--") || (StartsWith(line, "====") && LineTextLength(line) == 4))) {
         trailer = {1, 1};
         return FormatTrailer::EndOfData;
     }

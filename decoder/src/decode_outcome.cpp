@@ -152,6 +152,13 @@ bool DecodeRun::DecideOutcome() {
                 if (job.codeMethod == CodeMethod::YEnc) {
                     CheckYEncFile();
                 }
+                if (!IsSingleFile() && c_.fileMode >= 0) {
+                    const int16_t joined = KVLOPEN(job.outputPath, OF_READ, 0);
+                    GiveFileMode(joined, c_.fileMode);
+                    if (joined >= 0) {
+                        KVCLOSE(joined);
+                    }
+                }
             }
             return true;
         case CRITICALERROR:

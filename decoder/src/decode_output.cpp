@@ -135,6 +135,10 @@ bool DecodeRun::CloseOutput() {
     // part's record.
     char path[PATH_TEXT_SIZE];
     SetText(path, CurrentPart().path);
+    // A single file takes the mode its begin line gave it.
+    if (IsSingleFile()) {
+        GiveFileMode(c_.output, c_.fileMode);
+    }
     const int completed = CloseOutFile(c_.output);
     c_.output = NO_HANDLE;
     if (completed < 0) {

@@ -45,6 +45,21 @@ int BeginLineRule(DecodeContext& context, LineBuffer& line, int16_t, Found& foun
     return codec::FORMAT_SINGLE_FILE;
 }
 
+// 1a. "begin-base64 644 x.zip": base64 data of a single file up to "====".
+int BeginBase64Rule(DecodeContext& context, LineBuffer& line, int16_t, Found& found,
+                    NameBuffer& name) {
+    if (!StartsWith(line, "begin-base64")) {
+        return RULE_PASS;
+    }
+    if (!ParseBase64BeginLine(context, line, name)) {
+        return RULE_STOP;
+    }
+    SetJobMethod(codec::CodeMethod::MIME);
+    found.part = 1;
+    found.total = 1;
+    return codec::FORMAT_SINGLE_FILE;
+}
+
 // 1b. "=ybegin part=2 total=5 line=128 size=123456 name=x.zip": yEnc data
 // of a single file, or (with "part=") one part of several: of the posting
 // style in force, or of yEnc parts of their own. A header without "total="
@@ -420,6 +435,7 @@ using HeaderRule = int (*)(DecodeContext&, LineBuffer&, int16_t, Found&, NameBuf
 // The rules in the order they are tried; the first that answers decides.
 constexpr HeaderRule HEADER_RULES[] = {
     BeginLineRule,       // 1
+    BeginBase64Rule,     // 1a
     YEncBeginRule,       // 1b
     BannerRule,          // 1c
     SimTelRule,          // 2

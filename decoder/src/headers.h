@@ -60,6 +60,11 @@ int ReadMimeHeader(DecodeContext& context, const char* line, int16_t input, int1
 // true; otherwise `name` becomes UNKNOWN_NAME.
 bool ParseBeginLine(DecodeContext& context, const char* line, NameBuffer& name);
 
+// "begin-base64 644 x.zip" (GNU uuencode -m): the mode and the name as a
+// begin line has them; sets nameFromHeader and fileMode. Its data are base64
+// lines up to a line of "====".
+bool ParseBase64BeginLine(DecodeContext& context, const char* line, NameBuffer& name);
+
 // Passes blank lines behind a "section" header of part 1; when the first
 // line that is not blank begins with "table", that line and the two behind
 // it (the translation table) are stepped into record 1's section sum and

@@ -3,6 +3,7 @@
 // MIME mail, macutils' binhex, and one input holding a MIME, a UU, a BinHex
 // and an XX file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -18,6 +19,12 @@ namespace decoder {
 namespace {
 
 using decoder_test::JobTest;
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
 
 class JobPeers : public JobTest {
   protected:
@@ -60,13 +67,23 @@ TEST_F(JobPeers, GnuUuencodeSeveralFilesWithCrLf) {
     EXPECT_TRUE(Read("c.out") == c);
 }
 
+// uuencode -m writes "begin-base64 MODE NAME", base64 lines and "====": named
+// and moded as a begin line is, with LF and with CR LF.
 TEST_F(JobPeers, GnuUuencodeBase64) {
-    const std::string bytes = Make("data.bin", 30000, 4);
-    ASSERT_EQ(Shell("uuencode -m data.bin out.bin > out.b64 && rm data.bin"), 0);
-    // uuencode -m writes "begin-base64" and "====": neither is a MIME header,
-    // so the job finds no header; that it fails cleanly is what counts.
-    EXPECT_EQ(Decode("out.b64"), -2);
-    EXPECT_EQ((std::vector<std::string>{"out.b64"}), Files());
+    for (const char* eol : {"", " | sed 's/$/\\r/'"}) {
+        for (size_t size : {0u, 1u, 57u, 30000u}) {
+            const std::string bytes = Make("data.bin", size, static_cast<uint32_t>(size) + 4);
+            ASSERT_EQ(Shell("chmod 640 data.bin && uuencode -m data.bin out.bin" +
+                            std::string(eol) + " > out.b64 && rm data.bin"),
+                      0);
+            ExpectDecodedTo("out.b64", "out.bin", bytes);
+            struct stat status {};
+            ASSERT_EQ(stat(File("out.bin").c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0640u & ~CurrentUmask());
+            EXPECT_EQ((std::vector<std::string>{"out.b64", "out.bin"}), Files());
+            std::remove(File("out.bin").c_str());
+        }
+    }
 }
 
 TEST_F(JobPeers, MpackMail) {

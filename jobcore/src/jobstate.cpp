@@ -194,3 +194,15 @@ void RemoveFile(const char* name) {
     OFSTRUCT record{};
     OpenFile(name, &record, OF_DELETE);
 }
+
+void GiveFileMode(int handle, int32_t mode) {
+    const int fd = handle >= 0 ? KVFDTONORMFD(static_cast<int16_t>(handle)) : -1;
+    struct stat status {};
+    if (mode < 0 || fd < 0 || platform::Sys().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    // The umask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    platform::Sys().fchmod(fd, static_cast<mode_t>(mode) & 0777 & ~mask);
+}

@@ -137,6 +137,12 @@ const char* BaseName(const char* path);
 // never gets outputs beside it: they go to the current directory).
 std::string OutputDirectoryFor(const char* input);
 
+// Gives the regular file behind the open KAVRIL3 handle `handle` the mode a
+// begin line named (`mode`, read as octal digits), masked with 0777 and the
+// umask: never a set-id or sticky bit, never more than the user allows new
+// files. A device or FIFO keeps its mode. A negative mode changes nothing.
+void GiveFileMode(int handle, int32_t mode);
+
 // True when a file of that name exists (OpenFile with OF_EXIST).
 bool FileExists(const char* name);
 // Deletes the file (OpenFile with OF_DELETE); a failure is ignored.
