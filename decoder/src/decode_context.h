@@ -22,9 +22,11 @@ namespace decoder {
 inline constexpr int LINE_BUFFER_SIZE = 255;
 using LineBuffer = char[LINE_BUFFER_SIZE];
 
-// A file name taken from the input: 63 characters and a NUL.
-inline constexpr int NAME_BUFFER_SIZE = 64;
+// A file name taken from the input: 255 bytes (the longest name of a file
+// here) and a NUL. The short-name rule keeps no more than its first 63.
+inline constexpr int NAME_BUFFER_SIZE = 256;
 inline constexpr int NAME_LENGTH_MAX = NAME_BUFFER_SIZE - 1;
+inline constexpr int SHORT_NAME_TAKEN = 63;
 using NameBuffer = char[NAME_BUFFER_SIZE];
 
 // The name that stands for a file name not (yet) known.
@@ -99,6 +101,9 @@ struct DecodeContext {
     // A file name was taken from a begin line or a MIME or BinHex header and
     // must still be applied.
     bool nameFromHeader = false;
+    // The mode of the begin line that named the file being decoded (octal
+    // digits read as they stand), or -1 when none was given.
+    int32_t fileMode = -1;
 
     // From the "entire input file" checksum line (or the BinHex header and
     // data fork CRC); 0 when not given.

@@ -67,6 +67,8 @@ void DecodeRun::StartAttempt() {
     c_.lastPercent = -1;
     c_.headerPart = c_.headerTotal = 0;
     c_.nameFromHeader = false;
+    c_.fileMode = -1;
+    subjectName_[0] = '\0';
     c_.fileSumExpected = 0;
     c_.fileSizeExpected = 0;
     c_.fileSumActual = 0;

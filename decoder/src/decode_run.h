@@ -144,6 +144,8 @@ class DecodeRun {
     // The characters the last read of a line delivered.
     int lineDelivered_ = 0;
     NameBuffer name_ = "";
+    // The file a Subject line named, for a begin line that names none.
+    NameBuffer subjectName_ = "";
     uint8_t out_[SOUND_LINE_OUT_SIZE] = {};
     // The fast paths, as they were when the job started.
     const bool fast_ = DecodeFastPathsOn();

@@ -61,6 +61,9 @@ void DecodeRun::LookForHeaderType() {
     }
     int16_t part = 0;
     int16_t total = 0;
+    if (StartsWithNoCase(line_, "Subject:")) {
+        SubjectFileName(line_ + 8, subjectName_);
+    }
     int f = DetectHeader(c_, line_, input_, part, total, name_);
 
     bool accepted = false;
@@ -299,7 +302,11 @@ void DecodeRun::PrepareHeader() {
     const bool given = job.outputOverride[0] != '\0';
     if (c_.nameFromHeader) {
         c_.nameFromHeader = false;
-        SanitizeFileName(name_);
+        // A begin line without a name: the Subject line may name the file.
+        if (name_[0] == '\0' && subjectName_[0] != '\0') {
+            SetName(name_, subjectName_);
+        }
+        MakeNameUsable(name_);
         SetText(job.outputPath, given ? job.outputOverride : name_);
     }
     PartRecord& current = CurrentPart();
@@ -803,6 +810,8 @@ void DecodeRun::CleanFinish() {
         }
         freshFile_ = true;
         c_.methodKnown = false;
+        c_.fileMode = -1;
+        subjectName_[0] = '\0';
         return;
     }
     // The input stays open until the job returns, so that the join's output

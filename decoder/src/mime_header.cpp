@@ -80,7 +80,7 @@ int ReadMimeHeader(DecodeContext& context, const char* line, int16_t input, int1
         }
     }
 
-    SanitizeFileName(name);
+    MakeNameUsable(name);
     if (kind == BodyKind::None) {
         kind = BodyKind::Mime;
     }

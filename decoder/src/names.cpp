@@ -1,8 +1,10 @@
 // File names taken from the input.
 #include "names.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "jobcore/settings.h"
 #include "text_scan.h"
 
 namespace decoder {
@@ -152,7 +154,7 @@ bool ReadNameParameter(const char* text, NameBuffer& name) {
 }
 
 bool SanitizeFileName(NameBuffer& name) {
-    name[NAME_LENGTH_MAX] = '\0';
+    name[SHORT_NAME_TAKEN] = '\0';
     KeepNameCharacters(name);
     ShortenToEightThree(name);
     if (!NamesAFile(name)) {
@@ -160,6 +162,78 @@ bool SanitizeFileName(NameBuffer& name) {
         return false;
     }
     return true;
+}
+
+bool SubjectFileName(const char* text, NameBuffer& name) {
+    const char* found = nullptr;
+    size_t foundLength = 0;
+    const char* p = text;
+    while (!IsLineEnd(*p)) {
+        p = SkipBlanks(p);
+        const char* word = p;
+        while (!IsLineEnd(*p) && !IsBlank(*p)) {
+            ++p;
+        }
+        const char* end = p;
+        while (word < end && std::strchr("\"'([<", *word) != nullptr) {
+            ++word;
+        }
+        while (end > word && std::strchr("\"')]>,;:", end[-1]) != nullptr) {
+            --end;
+        }
+        const char* dot = nullptr;
+        for (const char* q = word; q < end; ++q) {
+            if (*q == '.') {
+                dot = q;
+            }
+        }
+        bool extension = dot != nullptr && dot > word && end - dot >= 2 && end - dot <= 6;
+        for (const char* q = dot != nullptr ? dot + 1 : end; extension && q < end; ++q) {
+            extension = IsDigit(*q) || (*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z');
+        }
+        if (extension) {
+            found = word;
+            foundLength = static_cast<size_t>(end - word);
+        }
+    }
+    if (found == nullptr) {
+        return false;
+    }
+    const size_t length = std::min<size_t>(foundLength, NAME_LENGTH_MAX);
+    std::memcpy(name, found, length);
+    name[length] = '\0';
+    return true;
+}
+
+bool KeepLongFileName(NameBuffer& name) {
+    name[NAME_LENGTH_MAX] = '\0';
+    // Only the name of the file counts, not the directories it came from.
+    const char* start = name;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            start = p + 1;
+        }
+    }
+    std::memmove(name, start, std::strlen(start) + 1);
+    for (char* p = name; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            *p = '_';
+        }
+    }
+    size_t length = std::strlen(name);
+    while (length > 0 && name[length - 1] == '.') {
+        name[--length] = '\0';
+    }
+    if (!NamesAFile(name)) {
+        SetName(name, UNKNOWN_NAME);
+        return false;
+    }
+    return true;
+}
+
+bool MakeNameUsable(NameBuffer& name) {
+    return TheSettings().decodelongnames != 0 ? KeepLongFileName(name) : SanitizeFileName(name);
 }
 
 void SetName(NameBuffer& name, const char* text) {

@@ -33,16 +33,33 @@ int CopyRestOfLine(const char* text, NameBuffer& name);
 bool ReadNameParameter(const char* text, NameBuffer& name);
 
 // Makes a taken name usable as a short file name in the current directory:
-// characters of class 0 become "_", everything up to the last path
-// separator is dropped, the base name is cut to 8 characters and the
-// extension to 3.
+// only its first 63 characters count; characters of class 0 become "_", everything up to the last
+// path separator is dropped, the base name is cut to 8 characters and the extension to 3.
 //
 // The result never holds a path separator. When nothing usable is left (an
 // empty name, or one made only of dots, such as "." and ".."), the name
 // becomes UNKNOWN_NAME and the answer is false; otherwise true.
 bool SanitizeFileName(NameBuffer& name);
 
-// Sets `name` to a fixed text (cut to 63 characters).
+// The file a Subject line's text names, into `name`: its last word (quotes,
+// brackets and parentheses around it dropped) that reads as a file name,
+// letters or digits after its last "." ("Re: my photo.zip (1/3)" names
+// photo.zip). `name` is left alone when no word does; answers whether one did.
+bool SubjectFileName(const char* text, NameBuffer& name);
+
+// Keeps a taken name whole as a name in the current directory ("Keep Long
+// File Names"): everything up to the last "/" or "\\" is dropped; controls
+// (and any byte the file system refuses) become "_"; a name longer than 255
+// bytes is cut on a UTF-8 character boundary, its extension kept; trailing
+// dots are dropped. A name with nothing left (empty, only dots) becomes
+// UNKNOWN_NAME and the answer is false.
+bool KeepLongFileName(NameBuffer& name);
+
+// The rule the Decode setting "Keep Long File Names" chooses:
+// KeepLongFileName when it is on, SanitizeFileName when it is off.
+bool MakeNameUsable(NameBuffer& name);
+
+// Sets `name` to a fixed text (cut to 255 bytes).
 void SetName(NameBuffer& name, const char* text);
 
 }  // namespace decoder

@@ -74,8 +74,8 @@ TEST(CopyName, ModeZeroStopsAtWhiteSpaceOnly) {
     EXPECT_STREQ(name, "x.zip,\"q\"");
 }
 
-TEST(CopyName, StopsAfter63Characters) {
-    const std::string longName(100, 'a');
+TEST(CopyName, StopsAfter255Bytes) {
+    const std::string longName(300, 'a');
     NameBuffer name;
     EXPECT_EQ(CopyName(longName.c_str(), name, COPY_NAME_CHARS),
               longName.c_str() + NAME_LENGTH_MAX);

@@ -9,6 +9,7 @@
 #include "headers.h"
 #include "input_lines.h"
 #include "jobcore/jobstate.h"
+#include "jobcore/settings.h"
 #include "names.h"
 
 namespace decoder {
@@ -91,29 +92,50 @@ struct BeginCase {
     const char* line;
     bool begin;
     const char* name;
+    // The name with "Keep Long File Names" on, where it differs.
+    const char* longName = nullptr;
+    int32_t mode = -1;
 };
 
 class ParseBeginLineTest : public DecoderTest, public ::testing::WithParamInterface<BeginCase> {};
 
 TEST_P(ParseBeginLineTest, TakesTheName) {
-    NameBuffer name;
-    SetName(name, "before");
-    EXPECT_EQ(ParseBeginLine(context, GetParam().line, name), GetParam().begin);
-    EXPECT_STREQ(name, GetParam().name);
-    EXPECT_EQ(context.nameFromHeader, GetParam().begin);
+    for (const std::int16_t longNames : {std::int16_t{0}, std::int16_t{1}}) {
+        TheSettings().decodelongnames = longNames;
+        context.nameFromHeader = false;
+        context.fileMode = -1;
+        NameBuffer name;
+        SetName(name, "before");
+        EXPECT_EQ(ParseBeginLine(context, GetParam().line, name), GetParam().begin);
+        const char* expected = longNames != 0 && GetParam().longName != nullptr
+                                   ? GetParam().longName
+                                   : GetParam().name;
+        EXPECT_STREQ(name, expected) << "long names " << longNames;
+        EXPECT_EQ(context.nameFromHeader, GetParam().begin);
+        if (GetParam().begin) {
+            EXPECT_EQ(context.fileMode, GetParam().mode) << GetParam().line;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseBeginLineTest,
     ::testing::Values(
-        BeginCase{"begin 644 x.zip\r", true, "x.zip"}, BeginCase{"begin\t 755\tx y\n", true, "x"},
-        BeginCase{"begin 644x.zip\r", true, "x.zip"}, BeginCase{"begin 644\r", true, ""},
-        BeginCase{"begin 644 \r", true, ""}, BeginCase{"begin 644", false, UNKNOWN_NAME},
-        BeginCase{"begin 644  ", false, UNKNOWN_NAME},
+        BeginCase{"begin 644 x.zip\r", true, "x.zip", nullptr, 0644},
+        BeginCase{"begin\t 755\tx y\n", true, "x", "x y", 0755},
+        BeginCase{"begin 644x.zip\r", true, "x.zip", nullptr, 0644},
+        BeginCase{"begin 644\r", true, "", nullptr, 0644},
+        BeginCase{"begin 644 \r", true, "", nullptr, 0644},
+        BeginCase{"begin 644", false, UNKNOWN_NAME}, BeginCase{"begin 644  ", false, UNKNOWN_NAME},
         BeginCase{"begin x.zip\r", false, UNKNOWN_NAME}, BeginCase{"begin\r", false, UNKNOWN_NAME},
         BeginCase{"*begin x.zip\r", true, "x.zip"}, BeginCase{"*begin 644 x.zip\r", true, "644"},
         BeginCase{"Begin 644 x.zip\r", false, UNKNOWN_NAME},
-        BeginCase{"begin 644 ../../etc/passwd\n", true, "../../etc/passwd"}));
+        // The mode as octal digits; one that is not stands for none.
+        BeginCase{"begin 4755 my file.bin\n", true, "my", "my file.bin", 04755},
+        BeginCase{"begin 899 x\n", true, "x", nullptr, -1},
+        BeginCase{"begin 644 r\xc3\xa9sum\xc3\xa9 final.pdf\r\n", true, "r\xc3\xa9sum\xc3\xa9",
+                  "r\xc3\xa9sum\xc3\xa9 final.pdf", 0644},
+        BeginCase{"begin 644 ../../etc/passwd\n", true, "../../etc/passwd", nullptr, 0644}));
 
 TEST_F(DecoderTest, BeginLineIsSteppedIntoTheCurrentRecord) {
     SetCurrentPart(2);

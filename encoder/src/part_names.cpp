@@ -32,12 +32,42 @@ int16_t Estimate(codec::SizeEstimate estimate, int eolLength) {
     return static_cast<int16_t>(estimate.fixed + estimate.perLineEnd * eolLength);
 }
 
+// Long names: the whole base name (up to the extension that its last "."
+// begins) and for one part of several its number with as many digits as the
+// set needs, so that the names sort in part order.
+void BuildLongPartName(const char* inputName, const char* given, char (&out)[PATH_TEXT_SIZE],
+                       const char* extension, int part, int total) {
+    if (part == 1 && total == 1 && given[0] != '\0') {
+        SetText(out, given);
+        return;
+    }
+    const char* source = given[0] != '\0' ? given : inputName;
+    const char* slash = std::strrchr(source, '/');
+    const size_t directory = slash != nullptr ? static_cast<size_t>(slash + 1 - source) : 0;
+    const char* file = source + directory;
+    const char* dot = std::strrchr(file, '.');
+    const size_t base = directory + (dot != nullptr && dot > file ? static_cast<size_t>(dot - file)
+                                                                  : std::strlen(file));
+    char tail[32];
+    if (part == 1 && total == 1) {
+        std::snprintf(tail, sizeof tail, "%s", extension);
+    } else {
+        const int digits = total >= 10 ? (total >= 100 ? 3 : 2) : 1;
+        std::snprintf(tail, sizeof tail, "%0*d%s", digits, part, extension);
+    }
+    Join(source, base, directory, tail, out);
+}
+
 }  // namespace
 
 void BuildPartName(const char* inputName, char (&out)[PATH_TEXT_SIZE], codec::CodeMethod method,
                    int part, int total) {
     const char* given = TheJob().outputOverride;
     const char* extension = codec::MethodExtension(method);
+    if (TheSettings().decodelongnames != 0) {
+        BuildLongPartName(inputName, given, out, extension, part, total);
+        return;
+    }
     if (part == 1 && total == 1) {
         if (given[0] != '\0') {
             SetText(out, given);

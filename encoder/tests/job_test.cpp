@@ -48,6 +48,7 @@ struct NameCase {
     const char* expected;
 };
 
+// With "Keep Long File Names" off: the names of 8 and 3 characters.
 TEST(EncoderPartNames, SingleAndNumberedNames) {
     const NameCase cases[] = {
         {"PICTURES.ZIP", "", CodeMethod::UU, 1, 1, "PICTURES.uue"},
@@ -56,6 +57,7 @@ TEST(EncoderPartNames, SingleAndNumberedNames) {
         {"AB.EXE", "", CodeMethod::XX, 1, 3, "AB1.xxe"},
         {"AB.EXE", "", CodeMethod::MIME, 1, 1, "AB.mme"},
         {"AB.EXE", "", CodeMethod::BinHex, 1, 1, "AB.hqx"},
+        {"AB.EXE", "", CodeMethod::YEnc, 2, 3, "AB2.yenc"},
         {"A.TAR.GZ", "", CodeMethod::UU, 1, 1, "A.uue"},
         {"NODOT", "", CodeMethod::UU, 1, 1, "NODOT.uue"},
         {"NODOT", "", CodeMethod::XX, 2, 5, "NODOT2.xxe"},
@@ -63,6 +65,38 @@ TEST(EncoderPartNames, SingleAndNumberedNames) {
         {"NAME.EXT", "/out/SEND.TXT", CodeMethod::UU, 3, 4, "/out/SEND3.uue"},
         {"NAME.EXT", "/o.d/LONGERNAME", CodeMethod::UU, 10, 11, "/o.d/LONGER10.uue"},
     };
+    ResetSettings();
+    TheSettings().decodelongnames = 0;
+    for (const NameCase& c : cases) {
+        ResetJobState();
+        SetText(TheJob().outputOverride, c.override);
+        char out[PATH_TEXT_SIZE];
+        encoder::BuildPartName(c.input, out, c.method, c.part, c.total);
+        EXPECT_STREQ(out, c.expected) << c.input << " " << c.part << "/" << c.total;
+    }
+    ResetJobState();
+    ResetSettings();
+}
+
+// With "Keep Long File Names" on (the default): the whole base name, and part
+// numbers of as many digits as the set needs, so that the names sort.
+TEST(EncoderPartNames, LongNamesKeepTheWholeBaseAndSortByPart) {
+    const NameCase cases[] = {
+        {"PICTURES.ZIP", "", CodeMethod::UU, 1, 1, "PICTURES.uue"},
+        {"PICTURES.ZIP", "", CodeMethod::UU, 1, 12, "PICTURES01.uue"},
+        {"PICTURES.ZIP", "", CodeMethod::UU, 12, 12, "PICTURES12.uue"},
+        {"PICTURES.ZIP", "", CodeMethod::UU, 7, 9, "PICTURES7.uue"},
+        {"photo.zip", "", CodeMethod::YEnc, 5, 99, "photo05.yenc"},
+        {"my holiday.tar.gz", "", CodeMethod::XX, 3, 5, "my holiday.tar3.xxe"},
+        {"résumé.pdf", "", CodeMethod::MIME, 1, 1, "résumé.mme"},
+        {"A.TAR.GZ", "", CodeMethod::UU, 1, 1, "A.TAR.uue"},
+        {".profile", "", CodeMethod::UU, 1, 1, ".profile.uue"},
+        {"NODOT", "", CodeMethod::XX, 2, 15, "NODOT02.xxe"},
+        {"NAME.EXT", "/out/SEND.TXT", CodeMethod::UU, 1, 1, "/out/SEND.TXT"},
+        {"NAME.EXT", "/out/SEND.TXT", CodeMethod::UU, 3, 40, "/out/SEND03.uue"},
+        {"NAME.EXT", "/o.d/LONGERNAME", CodeMethod::UU, 10, 11, "/o.d/LONGERNAME10.uue"},
+    };
+    ResetSettings();
     for (const NameCase& c : cases) {
         ResetJobState();
         SetText(TheJob().outputOverride, c.override);
@@ -74,11 +108,15 @@ TEST(EncoderPartNames, SingleAndNumberedNames) {
 }
 
 TEST(EncoderPartNames, ALongNameKeepsItsExtensionAndNeverNamesTheInput) {
-    ResetJobState();
-    const std::string input(128, 'n');
-    char out[PATH_TEXT_SIZE];
-    encoder::BuildPartName(input.c_str(), out, CodeMethod::UU, 1, 1);
-    EXPECT_EQ(std::string(out), std::string(124, 'n') + ".uue");
+    for (const std::int16_t longNames : {std::int16_t{0}, std::int16_t{1}}) {
+        ResetJobState();
+        TheSettings().decodelongnames = longNames;
+        const std::string input(PATH_TEXT_SIZE - 1, 'n');
+        char out[PATH_TEXT_SIZE];
+        encoder::BuildPartName(input.c_str(), out, CodeMethod::UU, 1, 1);
+        EXPECT_EQ(std::string(out), std::string(PATH_TEXT_SIZE - 5, 'n') + ".uue");
+    }
+    ResetSettings();
 }
 
 TEST(EncoderEstimates, FollowTheLineEndAndTheChecksumSetting) {

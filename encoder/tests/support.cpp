@@ -29,6 +29,7 @@ void Apply(const JobSetup& setup) {
     settings.encodecrlf = setup.crlf ? EOL_CRLF : EOL_LF;
     settings.encodechecksum = setup.checksum ? 1 : 0;
     settings.encodeoutputsize = setup.limit;
+    settings.decodelongnames = setup.longNames ? 1 : 0;
     TheJob().operation = codec::Operation::Encode;
 }
 

@@ -19,6 +19,9 @@ struct JobSetup {
     bool crlf = true;
     bool checksum = false;
     int32_t limit = 60000;
+    // Output names whole ("Keep Long File Names"); the tables of these tests
+    // were made for the short names of 8 and 3 characters.
+    bool longNames = false;
 };
 
 // Fresh settings, job state and queue, then the setup's encode settings.

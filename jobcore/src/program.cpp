@@ -25,8 +25,8 @@ int SetProgramPaths(const char* modulePath) {
     }
     std::string config = directory + CONFIG_NAME;
     std::string help = directory + HELP_NAME;
-    if (module.size() >= PATH_TEXT_SIZE || config.size() >= PATH_TEXT_SIZE ||
-        help.size() >= PATH_TEXT_SIZE) {
+    if (module.size() >= GIVEN_NAME_SIZE || config.size() >= GIVEN_NAME_SIZE ||
+        help.size() >= GIVEN_NAME_SIZE) {
         theProgram.modulePath[0] = '\0';
         theProgram.configPath[0] = '\0';
         theProgram.helpPath[0] = '\0';

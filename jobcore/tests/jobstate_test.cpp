@@ -348,8 +348,8 @@ TEST_F(TempPaths, FailsWithAnEmptyName) {
     }
     // A current directory whose name leaves no room for a file name.
     std::string deep = dir_.path();
-    while (deep.size() < 125) {
-        deep += "/d";
+    while (deep.size() < PATH_TEXT_SIZE - 4) {
+        deep += "/" + std::string(std::min<size_t>(200, PATH_TEXT_SIZE - 4 - deep.size()), 'd');
         ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
     }
     ASSERT_EQ(chdir(deep.c_str()), 0);

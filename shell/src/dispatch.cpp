@@ -177,10 +177,10 @@ UINT MethodFromName(const char* name) {
 int QueueInputNames(HWND owner, const std::vector<std::string>& names) {
     int leftOut = 0;
     for (const std::string& name : names) {
-        if (name.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) {
+        if (name.size() >= static_cast<size_t>(GIVEN_NAME_SIZE)) {
             ShowMessage(owner, WARNING_BOX,
                         "The name %s\r\nis longer than %d characters; the file is left out.",
-                        name.c_str(), PATH_TEXT_SIZE - 1);
+                        name.c_str(), GIVEN_NAME_SIZE - 1);
             ++leftOut;
             continue;
         }

@@ -98,7 +98,7 @@ HWND StartProgram(HINSTANCE instance, HINSTANCE previous, int show, int* status)
         ShowMessage(nullptr, ERROR_BOX,
                     "%s cannot find its own directory (its path must fit %d characters).\r\n"
                     "Please re-install %s or\r\n%s",
-                    PRODUCT_NAME, PATH_TEXT_SIZE - 1, PRODUCT_NAME, SUPPORT_LINE);
+                    PRODUCT_NAME, GIVEN_NAME_SIZE - 1, PRODUCT_NAME, SUPPORT_LINE);
         return nullptr;
     }
     // 2. The colours.

@@ -151,7 +151,7 @@ TEST_F(ShellLogic, ReportTexts) {
          "FILE.ZIP Successfully MIME Decoded 3 Parts\r\nas FILE.uue", 0},
         // An encode into several parts names the first and the last.
         {0, Operation::Encode, CodeMethod::UU, 12, false, "",
-         "FILE.ZIP Successfully UU Encoded 12 Parts\r\nto FILE1.uue thru FILE12.uue", 0},
+         "FILE.ZIP Successfully UU Encoded 12 Parts\r\nto FILE01.uue thru FILE12.uue", 0},
         {0, Operation::Encode, CodeMethod::XX, 2, false, "",
          "FILE.ZIP Successfully XX Encoded 2 Parts\r\nto FILE1.xxe thru FILE2.xxe", 0},
         {-1, Operation::Encode, CodeMethod::UU, 1, false, "", "Could not UU Encode FILE.ZIP",

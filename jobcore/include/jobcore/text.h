@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
-// Every file name field holds 128 characters and a NUL.
-constexpr int PATH_TEXT_SIZE = 129;
+// Every file name field holds a path as long as the platform allows and a
+// NUL: names taken from the input are kept whole (up to 255 bytes) in it.
+constexpr int PATH_TEXT_SIZE = 4097;
+// A name the person gives (on the command line, in a drop, with -O) and the
+// program's own paths hold at most 128 characters; longer ones are refused.
+constexpr int GIVEN_NAME_SIZE = 129;
 
 // Copies `text` (nullptr counts as "") into `field`, cut to N - 1 characters.
 template <std::size_t N>

@@ -423,9 +423,9 @@ std::string ApplyCommandLine(const CommandLine& line) {
         settings.encodecrlf = *line.lineEnds;
     }
     if (line.name.has_value()) {
-        if (line.name->size() >= static_cast<size_t>(PATH_TEXT_SIZE)) {
+        if (line.name->size() >= static_cast<size_t>(GIVEN_NAME_SIZE)) {
             return "the name given with --name is longer than " +
-                   std::to_string(PATH_TEXT_SIZE - 1) + " characters";
+                   std::to_string(GIVEN_NAME_SIZE - 1) + " characters";
         }
         SetText(job.nameOverride, line.name->c_str());
     }
@@ -461,9 +461,9 @@ std::string ApplyCommandLine(const CommandLine& line) {
         if (file.empty() || file == "." || file == ".." || IsDirectory(output)) {
             return "-o " + output + ": is a directory (--directory=DIR says where outputs go)";
         }
-        if (file.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) {
+        if (file.size() >= static_cast<size_t>(GIVEN_NAME_SIZE)) {
             return "the output name given with -o is longer than " +
-                   std::to_string(PATH_TEXT_SIZE - 1) + " characters";
+                   std::to_string(GIVEN_NAME_SIZE - 1) + " characters";
         }
         const std::string directory =
             slash == std::string::npos ? "." : (slash == 0 ? "/" : output.substr(0, slash));

@@ -259,9 +259,9 @@ void ConsoleSet::RunJob(int handle, const std::string& where, const std::string&
                         Operation operation) {
     ConsoleState& console = TheConsole();
     JobState& job = TheJob();
-    if (own.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) {
+    if (own.size() >= static_cast<size_t>(GIVEN_NAME_SIZE)) {
         KVCLOSE(static_cast<int16_t>(handle));
-        Failed("the file name is longer than " + std::to_string(PATH_TEXT_SIZE - 1) +
+        Failed("the file name is longer than " + std::to_string(GIVEN_NAME_SIZE - 1) +
                " characters");
         return;
     }
@@ -367,7 +367,7 @@ int RunConsole(const CommandLine& line) {
         ShowMessage(nullptr, ERROR_BOX,
                     "%s cannot find its own directory (its path must fit %d characters).\r\n"
                     "Please re-install %s or\r\n%s",
-                    PRODUCT_NAME, PATH_TEXT_SIZE - 1, PRODUCT_NAME, SUPPORT_LINE);
+                    PRODUCT_NAME, GIVEN_NAME_SIZE - 1, PRODUCT_NAME, SUPPORT_LINE);
         return EXIT_STARTUP_FAILED;
     }
     if (line.version) {
