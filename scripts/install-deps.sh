@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev
   binutils valgrind
-  libdeflate-dev
+  libdeflate-dev libgmime-3.0-dev
   sharutils uudeview mpack macutils mscompress coreutils mandoc python3-yenc
   xvfb xauth x11-apps x11-utils imagemagick openbox xdotool
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin

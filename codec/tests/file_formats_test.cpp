@@ -48,7 +48,7 @@ TEST(FormatLists, EncodeListLeavesOutTheStylesOnlyTheDecoderReads) {
 
 TEST(FormatLists, DecodeListShowsEveryRowFromThree) {
     const codec::FormatList list = codec::DecodeFormatList();
-    ASSERT_EQ(list.count, 20);
+    ASSERT_EQ(list.count, codec::FORMAT_COUNT - 3);
     for (int i = 0; i < list.count; ++i) {
         EXPECT_EQ(list.ids[i], i + 3);
     }
@@ -56,10 +56,10 @@ TEST(FormatLists, DecodeListShowsEveryRowFromThree) {
 
 TEST(FormatLists, MembershipByRow) {
     for (int id = -2; id <= codec::FORMAT_COUNT + 1; ++id) {
-        const bool listed = id >= 3 && id <= 22;
+        const bool listed = id >= 3 && id < codec::FORMAT_COUNT;
         const bool decoderOnly = id == codec::FORMAT_POST_201 || id == codec::FORMAT_AOL ||
                                  id == codec::FORMAT_SQUIRREL || id == codec::FORMAT_UUENVIEW ||
-                                 id == codec::FORMAT_YENC;
+                                 id == codec::FORMAT_YENC || id == codec::FORMAT_MIME_PARTIAL;
         EXPECT_EQ(codec::InDecodeList(id), listed) << id;
         EXPECT_EQ(codec::InEncodeList(id), listed && !decoderOnly) << id;
     }

@@ -161,9 +161,16 @@ FormatTrailer NoTrailer(const char*, Trailer&) {
 
 // A MIME boundary line.
 FormatTrailer MatchMimeBoundary(const char* line, Trailer& trailer) {
-    // "--boundary", or the "====" that ends the data of "begin-base64".
+    // "--boundary", or the "====" that ends the data of "begin-base64". The
+    // text of a quoted-printable part may hold "--" lines of its own: only
+    // its boundary ends it.
+    const DecodeContext& context = TheDecodeContext();
+    const bool boundary =
+        StartsWith(line, "--") && (!context.quotedPrintable || context.mimeBoundary[0] == '\0' ||
+                                   StartsWith(line + 2, context.mimeBoundary));
     if (JobMethod() == CodeMethod::MIME &&
-        (StartsWith(line, "--") || (StartsWith(line, "====") && LineTextLength(line) == 4))) {
+        (boundary ||
+         (!context.quotedPrintable && StartsWith(line, "====") && LineTextLength(line) == 4))) {
         trailer = {1, 1};
         return FormatTrailer::EndOfData;
     }
@@ -318,6 +325,10 @@ EndKind CheckDataEnd(DecodeContext& context, LineBuffer& line, int16_t part, int
             case CodeMethod::XX:
                 return Report(BLANK_LINE, {part, job.partCount}, trailerPart, trailerTotal);
             case CodeMethod::MIME:
+                // Quoted-printable text has blank lines of its own.
+                if (context.quotedPrintable) {
+                    return DATA_LINE;
+                }
                 // A blank line ends a MIME body, or the base64 of one part of
                 // several.
                 if (codec::FormatRow(format).multiPart) {

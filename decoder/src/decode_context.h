@@ -37,10 +37,14 @@ inline constexpr int ERROR_TEXT_SIZE = 332;
 
 // The most bytes one data line decodes to; an output buffer of a line
 // decoder holds at least this many. A UU or XX line says how many it carries
-// (at most 63); a MIME line carries three bytes for every four characters, so
-// one that fills the line buffer carries 190.
-inline constexpr int DECODED_LINE_MAX = (LINE_BUFFER_SIZE - 1) * 3 / 4;
+// (at most 63); a base64 line three bytes for every four characters; a
+// quoted-printable line a byte a character and the break before it.
+inline constexpr int DECODED_LINE_MAX = LINE_BUFFER_SIZE;
 static_assert(DECODED_LINE_MAX >= 63);
+
+// A MIME boundary or message/partial id (RFC 2046 allows 70 characters;
+// more are cut).
+inline constexpr int MIME_BOUNDARY_SIZE = 128;
 
 // The states of the decode job, with the numbers they are stored as. The
 // names are shown to the user as they stand.
@@ -101,6 +105,14 @@ struct DecodeContext {
     // A file name was taken from a begin line or a MIME or BinHex header and
     // must still be applied.
     bool nameFromHeader = false;
+    // MIME: the boundary of the multipart message met last ("" none), whether
+    // the part being decoded is quoted-printable (and a line break of it
+    // still waits to be written: the last one belongs to the boundary), and
+    // the id of the message/partial set being joined.
+    char mimeBoundary[MIME_BOUNDARY_SIZE] = "";
+    bool quotedPrintable = false;
+    bool qpBreakPending = false;
+    char partialId[MIME_BOUNDARY_SIZE] = "";
     // The mode of the begin line that named the file being decoded (octal
     // digits read as they stand), or -1 when none was given.
     int32_t fileMode = -1;

@@ -46,6 +46,10 @@ JobResult DecodeRun::Run() {
         }
     }
     CloseInput();
+    if (joinedMessage_[0] != '\0') {
+        RemoveFile(joinedMessage_);
+        joinedMessage_[0] = '\0';
+    }
     return c_.result;
 }
 
@@ -69,6 +73,10 @@ void DecodeRun::StartAttempt() {
     c_.nameFromHeader = false;
     c_.fileMode = -1;
     subjectName_[0] = '\0';
+    c_.mimeBoundary[0] = '\0';
+    c_.quotedPrintable = false;
+    c_.qpBreakPending = false;
+    c_.partialId[0] = '\0';
     c_.fileSumExpected = 0;
     c_.fileSizeExpected = 0;
     c_.fileSumActual = 0;
@@ -141,6 +149,7 @@ LoopEnd DecodeRun::RunLoop() {
 inline bool DecodeRun::DecodeSoundDataLine() {
     const CodeMethod method = job_.codeMethod;
     if (MayEndData(line_[0]) || method == CodeMethod::BinHex || method == CodeMethod::YEnc ||
+        c_.quotedPrintable || job_.fileFormat == codec::FORMAT_MIME_PARTIAL ||
         (!c_.methodKnown && MethodFromData())) {
         return false;
     }

@@ -70,6 +70,42 @@ void DescribeMissingParts(char* text, size_t size) {
 
 }  // namespace
 
+// Joins the pieces of a message/partial set, in number order, into a
+// temporary file beside the input and makes it the job's input. False when
+// it cannot (the join has told why; c_.result holds the job's result).
+bool DecodeRun::JoinPartialMessage() {
+    JobState& job = TheJob();
+    if (MakeTempPath(job.outputPath) < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Can't Create Temporary File for Part %d.", 1);
+        RemovePartFiles();
+        c_.result = JobResult::FailedShown;
+        CleanUp(true);
+        return false;
+    }
+    SetText(joinedMessage_, job.outputPath);
+    c_.result = JoinParts(owner_, job.partCount, false, JOIN_DECODED_PARTS);
+    if (c_.result != JobResult::Done) {
+        RemovePartFiles();
+        CleanUp(true);
+        return false;
+    }
+    // As the shell opens an input: CR, LF and CR LF each end a line.
+    const int16_t joined = KVLOPEN(joinedMessage_, OF_READ, KV_FTYPE_TEXT | KV_CR_ENDS_LINE);
+    if (joined < 0) {
+        ShowMessage(owner_, ERROR_BOX, "Can't Read Temporary File %s for Append Operation.",
+                    joinedMessage_);
+        c_.result = JobResult::FailedShown;
+        CleanUp(true);
+        return false;
+    }
+    CloseInput();
+    input_ = joined;
+    c_.forcedFormat = 0;
+    c_.tryAll = false;
+    job.codeMethod = jobMethod_;
+    return true;
+}
+
 bool DecodeRun::DecideOutcome() {
     JobState& job = TheJob();
     const Settings& settings = TheSettings();
@@ -82,6 +118,20 @@ bool DecodeRun::DecideOutcome() {
     // a write that fails here stops the job like any other (CRITICALERROR).
     if (c_.state != CRITICALERROR && c_.output != NO_HANDLE && !CloseOutput()) {
         deferSum_ = false;
+    }
+    // The body of a message/partial part runs to the end of its message:
+    // the input's end closes the last one read.
+    if (job.fileFormat == codec::FORMAT_MIME_PARTIAL && c_.state == DECODELINES) {
+        SetDecodeState(c_, LOOKFORHEADERTYPE);
+    }
+    // A MIME body that runs to the end of the input is whole when its
+    // message has no boundary; else it lost its end.
+    if (c_.state == DECODELINES && IsSingleFile() && job.codeMethod == CodeMethod::MIME &&
+        c_.dataSeen) {
+        if (c_.mimeBoundary[0] != '\0') {
+            MissingMimeEnd();
+        }
+        SetDecodeState(c_, CLEANFINISH);
     }
     if (c_.state == LOOKFORHEADERTYPE && job.fileFormat != 0) {
         ReportProgress(100);
@@ -131,6 +181,11 @@ bool DecodeRun::DecideOutcome() {
     char reason[ERROR_TEXT_SIZE + PATH_TEXT_SIZE + 128];
     switch (c_.state) {
         case CLEANFINISH:
+            if (job.fileFormat == codec::FORMAT_MIME_PARTIAL && joinedMessage_[0] == '\0') {
+                // The pieces joined give the message, which the next attempt
+                // decodes in place of the input.
+                return !JoinPartialMessage();
+            }
             if (job.codeMethod == CodeMethod::YEnc && !IsSingleFile() && job.partCount == 0) {
                 // yEnc parts that do not say how many they are (yEnc 1.2),
                 // whose last part never came: the file's size and the size of

@@ -120,6 +120,12 @@ class DecodeRun {
     void ReadChecksumLine(const char* text, uint16_t& sum, int64_t& size, const char*& rest);
     void RecomputeFileSum();
     void KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]);
+    // MIME.
+    bool MimeBoundaryFollows();
+    void MissingMimeEnd();
+    // message/partial.
+    void CopyPartialLine();
+    bool JoinPartialMessage();
     // yEnc.
     bool TakeYEncBeginLine();
     void TakeYEncPartLine();
@@ -139,6 +145,8 @@ class DecodeRun {
     LineBuffer line_ = "";
     // The characters of line_ before its line end, as the last read told.
     int lineLength_ = 0;
+    // Blank lines of a message/partial body not yet written.
+    int partialBlanks_ = 0;
     // The data of the open yEnc part have been read up to their end.
     bool yencDataRead_ = false;
     // The characters the last read of a line delivered.
@@ -175,6 +183,9 @@ class DecodeRun {
     // Parts decoded in ascending order so far.
     int16_t lastPartOpened_ = 0;
     bool partsOutOfOrder_ = false;
+    // The message that a message/partial set was joined into, decoded in
+    // the job's place of its input and removed at its end; "" none.
+    char joinedMessage_[PATH_TEXT_SIZE] = "";
     // The outputs this job has written (Single File): a later file of the
     // same name gets a numbered name beside the first.
     std::vector<std::string> written_;

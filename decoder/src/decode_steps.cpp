@@ -66,6 +66,11 @@ void DecodeRun::LookForHeaderType() {
     }
     int f = DetectHeader(c_, line_, input_, part, total, name_);
 
+    // The messages of a message/partial set carry other headers too (their
+    // Subject lines): only the set's own count.
+    if (job.fileFormat == codec::FORMAT_MIME_PARTIAL && f != codec::FORMAT_MIME_PARTIAL) {
+        f = 0;
+    }
     bool accepted = false;
     if (c_.forcedFormat != 0) {
         if (f == c_.forcedFormat) {
@@ -146,6 +151,11 @@ void DecodeRun::AcceptHeader(int f, int16_t part, int16_t total) {
         restart_ = true;
         return;
     }
+    if (f == codec::FORMAT_MIME_PARTIAL) {
+        // The header block is read: the body is the piece of the message.
+        SetDecodeState(c_, PREPAREHEADER);
+        return;
+    }
     switch (style.afterHeader) {
         case codec::AfterHeader::OpensData:
             c_.beginSeen = true;
@@ -192,7 +202,14 @@ void DecodeRun::FindSeparator() {
         int16_t total = 0;
         NameBuffer name;
         const int f = DetectHeader(c_, line_, input_, part, total, name);
-        if (f != 0) {
+        if (f == codec::FORMAT_MIME_PARTIAL) {
+            // The Subject line belongs to one message of a message/partial
+            // set, whose header block has just been read.
+            job.fileFormat = codec::FORMAT_MIME_PARTIAL;
+            c_.forcedFormat = codec::FORMAT_MIME_PARTIAL;
+            c_.redetected = true;
+            AcceptHeader(f, part, total);
+        } else if (f != 0) {
             // The line starts another posting.
             c_.readNext = false;
             SetDecodeState(c_, LOOKFORHEADERTYPE);
@@ -369,6 +386,7 @@ void DecodeRun::PrepareHeader() {
     }
     c_.lineChoice = LINE_CHOICE_NONE;
     yencDataRead_ = false;
+    partialBlanks_ = 0;
     PartStatus();
     SetDecodeState(c_, DECODELINES);
 }
@@ -395,6 +413,63 @@ void DecodeRun::KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]) {
     SetText(job_.resultNote, note);
     Status("%s Was Written Already: Writing %s", path, numbered);
     SetText(path, numbered);
+}
+
+// A base64 body that ends with a blank line is whole when the boundary of
+// its multipart message follows (blank lines may come between); one of a
+// message without a boundary ends there anyway.
+bool DecodeRun::MimeBoundaryFollows() {
+    if (c_.mimeBoundary[0] == '\0') {
+        return true;
+    }
+    const int32_t at = PositionBehindLine(input_, line_);
+    const int32_t lineNumber = c_.lineNumber;
+    LineBuffer ahead;
+    int length = 0;
+    while ((length = ReadAheadLine(c_, input_, ahead)) > 0 && IsBlankLine(ahead)) {
+    }
+    KVSEEK(input_, at, FILE_BEGIN);
+    c_.lineNumber = lineNumber;
+    return length > 0 && StartsWith(ahead, "--") && StartsWith(ahead + 2, c_.mimeBoundary);
+}
+
+// The data of a MIME part ended without the boundary behind them (the input
+// ended, or its last part of a set never came): the file is kept as
+// decoded, and the report says "Apparently".
+void DecodeRun::MissingMimeEnd() {
+    job_.apparently = true;
+    SetText(job_.resultNote, "\r\n\r\nMissing MIME boundary.");
+}
+
+// A line of a message/partial body goes into the part's file as it stands,
+// up to the line that begins the next message.
+void DecodeRun::CopyPartialLine() {
+    if (c_.dataSeen && StartsAnotherMessage(c_, line_, input_)) {
+        c_.trailerPart = c_.headerPart;
+        c_.trailerTotal = job_.partCount;
+        c_.readNext = false;
+        SetDecodeState(c_, PREPARETRAILER);
+        return;
+    }
+    c_.dataSeen = true;
+    // Blank lines at the end of a body are the mailbox's, between two
+    // messages: they are written only when more of the body follows.
+    if (IsBlankLine(line_) && lineDelivered_ > lineLength_) {
+        ++partialBlanks_;
+        return;
+    }
+    for (; partialBlanks_ > 0; --partialBlanks_) {
+        WriteDecoded(reinterpret_cast<const uint8_t*>("\n"), 1, true);
+    }
+    char text[LINE_BUFFER_SIZE + 1];
+    const int length = lineLength_;
+    std::memcpy(text, line_, static_cast<size_t>(length));
+    int n = length;
+    // A piece of a longer line has no line end of its own.
+    if (lineDelivered_ > length) {
+        text[n++] = '\n';
+    }
+    WriteDecoded(reinterpret_cast<const uint8_t*>(text), n, true);
 }
 
 // "=ybegin" opens the data of every yEnc part; false for any other line.
@@ -491,6 +566,10 @@ void DecodeRun::DecodeLines() {
         DecodeYEncData();
         return;
     }
+    if (job_.fileFormat == codec::FORMAT_MIME_PARTIAL) {
+        CopyPartialLine();
+        return;
+    }
     if (job_.codeMethod == CodeMethod::YEnc && StartsWith(line_, "=ypart")) {
         TakeYEncPartLine();
         return;
@@ -520,6 +599,10 @@ void DecodeRun::DecodeLines() {
             return;
         case END_OF_DATA:
             c_.endSeen = true;
+            if (IsSingleFile() && job_.codeMethod == CodeMethod::MIME && IsBlankLine(line_) &&
+                !MimeBoundaryFollows()) {
+                MissingMimeEnd();
+            }
             if (PeekEndOfInput(input_)) {
                 c_.readNext = false;
                 // A style whose trailer follows the checksum lines has read
@@ -602,7 +685,7 @@ void DecodeRun::DecodeDataLine() {
     // A sound line decodes the same with force or without.
     int n = -1;
     bool stepped = true;  // the bytes are in fileSumActual
-    if (fast_ && !binhex) {
+    if (fast_ && !binhex && !c_.quotedPrintable) {
         n = DecodeSoundLine(c_, line_, lineLength_, job.codeMethod, out_, CurrentPart(),
                             {!IsSingleFile(), !deferSum_});
         stepped = !deferSum_;
@@ -812,6 +895,7 @@ void DecodeRun::CleanFinish() {
         c_.methodKnown = false;
         c_.fileMode = -1;
         subjectName_[0] = '\0';
+        c_.quotedPrintable = false;
         return;
     }
     // The input stays open until the job returns, so that the join's output

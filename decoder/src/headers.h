@@ -77,6 +77,12 @@ bool SkipTranslationTable(DecodeContext& context, int16_t input);
 // alphabet) is read into `line` and passed over.
 bool IsSeparator(DecodeContext& context, LineBuffer& line, int16_t input);
 
+// Among the lines of a message/partial body: true when `line` begins the
+// next message, an mbox "From " line or the first line of a header block
+// that holds a message/partial Content-Type. Reads ahead as far as that
+// block's end and puts back every line it read.
+bool StartsAnotherMessage(DecodeContext& context, const char* line, int16_t input);
+
 // In a style whose postings may lack the separator (dataWithoutSeparator):
 // true when `line`, met while the separator is looked for, starts the data
 // of part `part`: a begin line ("begin 644 x", "begin-base64 644 x",

@@ -26,6 +26,20 @@ void UnreadLine(DecodeContext& context, int16_t input, int length) {
     --context.lineNumber;
 }
 
+int32_t PositionBehindLine(int16_t input, const char* line) {
+    int32_t at = KVTELL(input);
+    const int length = LineTextLength(line);
+    if (line[length] == '\r' && at >= 0) {
+        // A text-type handle puts a NUL behind what a block read delivers.
+        uint8_t next[2] = {};
+        if (KVGETB(input, next, 1) == 1 && next[0] == '\n') {
+            ++at;
+        }
+        KVSEEK(input, at, FILE_BEGIN);
+    }
+    return at;
+}
+
 bool PeekEndOfInput(int16_t input) {
     const int64_t before = KVTELL64(input);
     LineBuffer scratch;

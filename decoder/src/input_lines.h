@@ -25,6 +25,11 @@ int ReadAheadLine(DecodeContext& context, int16_t input, LineBuffer& line);
 // by one.
 void UnreadLine(DecodeContext& context, int16_t input, int length);
 
+// The read position behind `line`, the line read last: past the LF of its
+// CR LF line end too, which the line reader would drop only as it reads on.
+// A look ahead that moves back to it reads on where the line reader would.
+int32_t PositionBehindLine(int16_t input, const char* line);
+
 // True when nothing more can be read from `input`. Otherwise the line read to
 // find out is given back; a failed read counts as not at the end and leaves
 // the position where it was.

@@ -283,6 +283,69 @@ int DecodeMimeLine(DecodeContext& context, LineBuffer& line, uint8_t* out, PartR
     return accepted ? d.stored : -1;
 }
 
+int HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// One line of quoted-printable text: "=XX" is the byte XX, a "=" that ends
+// the line joins it to the next, blanks that end a line were added on the
+// way and are dropped, and every other line end is a line break. The break
+// is written before the next line, so that the last one, which belongs to
+// the boundary behind the text, is never written.
+int DecodeQuotedPrintableLine(DecodeContext& context, LineBuffer& line, uint8_t* out,
+                              PartRecord& record) {
+    const auto* s = reinterpret_cast<const unsigned char*>(line);
+    int count = LineTextLength(line);
+    record.actualSize += count + 1;
+    // A piece of a longer line ends without a line end of its own.
+    const bool ended = line[count] != '\0';
+    int end = count;
+    if (ended) {
+        while (end > 0 && IsBlank(line[end - 1])) {
+            --end;
+        }
+    }
+    int n = 0;
+    if (context.qpBreakPending) {
+        out[n++] = '\n';
+        context.qpBreakPending = false;
+    }
+    bool soft = false;
+    for (int i = 0; i < end; ++i) {
+        if (s[i] != '=') {
+            out[n++] = s[i];
+            continue;
+        }
+        if (i + 1 == end) {
+            soft = true;
+            break;
+        }
+        const int high = i + 2 < end + 1 ? HexValue(s[i + 1]) : -1;
+        const int low = i + 2 < end ? HexValue(s[i + 2]) : -1;
+        if (high >= 0 && low >= 0) {
+            out[n++] = static_cast<uint8_t>(high * 16 + low);
+            i += 2;
+        } else {
+            out[n++] = '=';  // not an escape: the character itself
+        }
+    }
+    context.qpBreakPending = ended && !soft;
+    for (int i = 0; i < n; ++i) {
+        context.fileSumActual = SumRStep(out[i], context.fileSumActual);
+    }
+    record.actualSum = SumRun(s, count, record.actualSum);
+    return n;
+}
+
 }  // namespace
 
 namespace detail {
@@ -298,6 +361,9 @@ int DecodeTextLineInto(DecodeContext& context, LineBuffer& line, uint8_t* out, P
             return DecodeSixBitLine(context, line, out, record, force, codec::CodeMethod::XX,
                                     XX_GROUPS);
         case codec::CodeMethod::MIME:
+            if (context.quotedPrintable) {
+                return DecodeQuotedPrintableLine(context, line, out, record);
+            }
             return DecodeMimeLine(context, line, out, record, force);
         default:
             return -1;

@@ -205,6 +205,29 @@ bool SubjectFileName(const char* text, NameBuffer& name) {
     return true;
 }
 
+void FitName(const char* text, NameBuffer& name) {
+    const size_t length = std::strlen(text);
+    if (length <= static_cast<size_t>(NAME_LENGTH_MAX)) {
+        std::memcpy(name, text, length + 1);
+        return;
+    }
+    // An extension is the text from the last "." when it is short.
+    constexpr size_t EXTENSION_KEPT_MAX = 32;
+    const char* dot = std::strrchr(text, '.');
+    size_t extension = dot != nullptr ? length - static_cast<size_t>(dot - text) : 0;
+    if (extension > EXTENSION_KEPT_MAX) {
+        extension = 0;
+    }
+    size_t head = static_cast<size_t>(NAME_LENGTH_MAX) - extension;
+    // Never inside a character: a UTF-8 continuation byte is 10xxxxxx.
+    while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) {
+        --head;
+    }
+    std::memcpy(name, text, head);
+    std::memcpy(name + head, text + length - extension, extension);
+    name[head + extension] = '\0';
+}
+
 bool KeepLongFileName(NameBuffer& name) {
     name[NAME_LENGTH_MAX] = '\0';
     // Only the name of the file counts, not the directories it came from.

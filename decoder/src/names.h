@@ -47,6 +47,11 @@ bool SanitizeFileName(NameBuffer& name);
 // photo.zip). `name` is left alone when no word does; answers whether one did.
 bool SubjectFileName(const char* text, NameBuffer& name);
 
+// Copies a name of any length into `name`: whole when it fits 255 bytes,
+// otherwise its beginning cut on a UTF-8 character boundary and its
+// extension (the text from its last ".", when that is short) kept.
+void FitName(const char* text, NameBuffer& name);
+
 // Keeps a taken name whole as a name in the current directory ("Keep Long
 // File Names"): everything up to the last "/" or "\\" is dropped; controls
 // (and any byte the file system refuses) become "_"; a name longer than 255

@@ -127,6 +127,68 @@ TEST_F(PostingPeers, UuenviewPartFiles) {
     }
 }
 
+// uuenview's news postings, captured from the program it posts through:
+// "Subject: photo.zip (001/004) - [ photo.zip ]" and a message/partial
+// header of RFC 2046 around the data of each method.
+TEST_F(PostingPeers, UuenviewNewsPostings) {
+    ASSERT_EQ(
+        Shell("printf '#!/bin/sh\\nn=$(ls \"$POSTS\" | wc -l)\\n"
+              "cat > \"$POSTS/post$(printf %%03d $((n+1)))\"\\n' > inews && chmod +x inews && "
+              "mkdir posts"),
+        0);
+    for (const char* method : {"-u", "-x", "-b", "-y"}) {
+        SCOPED_TRACE(method);
+        const std::string bytes = Make("photo.zip", 30000, 9);
+        ASSERT_EQ(Shell(std::string("POSTS=$PWD/posts INEWS=$PWD/inews uuenview ") + method +
+                        " -200 -s photo.zip -p alt.test photo.zip >/dev/null 2>&1 && "
+                        "for f in posts/*; do mv $f article.$(basename $f); done && "
+                        "mv photo.zip original.zip"),
+                  0);
+        DecodeEveryWay(Parts("article."), "photo.zip", bytes);
+        for (const std::string& part : Parts("article.")) {
+            std::remove(File(part).c_str());
+        }
+        std::remove(File("original.zip").c_str());
+    }
+}
+
+// The same postings as a newsreader that writes no MIME headers has them:
+// the Subject line numbers the part and the data follow it, with no
+// separator between.
+TEST_F(PostingPeers, NewsreaderPostingsWithoutSeparator) {
+    ASSERT_EQ(
+        Shell("printf '#!/bin/sh\\nn=$(ls \"$POSTS\" | wc -l)\\n"
+              "cat > \"$POSTS/post$(printf %%03d $((n+1)))\"\\n' > inews && chmod +x inews && "
+              "mkdir posts"),
+        0);
+    for (const char* method : {"-u", "-x"}) {
+        SCOPED_TRACE(method);
+        const std::string bytes = Make("photo.zip", 30000, 10);
+        ASSERT_EQ(
+            Shell(std::string("POSTS=$PWD/posts INEWS=$PWD/inews uuenview ") + method +
+                  " -200 -s photo.zip -p alt.test photo.zip >/dev/null 2>&1 && "
+                  "mv photo.zip original.zip && for f in posts/post*; do "
+                  "awk '/^MIME-Version/ && !done {skip=1} skip && /^$/ {skip=0; done=1; next} "
+                  "!skip' $f > news.$(basename $f); rm $f; done"),
+            0);
+        const std::vector<std::string> parts = Parts("news.");
+        ASSERT_GE(parts.size(), 2u);
+        EXPECT_EQ(Read(parts[1]).find("Content-Type"), std::string::npos);
+        DecodeEveryWay(parts, "photo.zip", bytes);
+        for (const std::string& part : parts) {
+            std::remove(File(part).c_str());
+        }
+        std::remove(File("original.zip").c_str());
+    }
+}
+
+// mpack's message/partial mail: each message one piece of a MIME message.
+TEST_F(PostingPeers, MpackMessagePartial) {
+    const std::string bytes = Make("scan.pdf", 50000, 11);
+    ASSERT_EQ(Shell("mpack -m 12000 -s 'the scan' -o msg scan.pdf && mv scan.pdf original.pdf"), 0);
+    DecodeEveryWay(Parts("msg."), "scan.pdf", bytes);
+}
+
 // A single part file of uuenview opens with the banner of part 1 of 1, and
 // is decoded as a single file.
 TEST_F(PostingPeers, UuenviewSingleFile) {

@@ -49,7 +49,7 @@ std::vector<SeparatorCase> SeparatorCases() {
     for (int format = 0; format < codec::FORMAT_COUNT; ++format) {
         const bool none = format == 3 || format == 5 || format == 10 || format == 13 ||
                           format == 19 || format == 20 || format == codec::FORMAT_UUENVIEW ||
-                          format == codec::FORMAT_YENC;
+                          format == codec::FORMAT_YENC || format == codec::FORMAT_MIME_PARTIAL;
         const bool beginCutOrPart = format == 4 || format == 6 || format == 7 || format == 9 ||
                                     format == 11 || format == 12 || format == 14 || format == 15;
         cases.push_back({format, GENERAL, true});

@@ -165,9 +165,10 @@ enum FormatId : int16_t {
     FORMAT_QXZ = 20,
     FORMAT_UUENVIEW = 21,
     FORMAT_YENC = 22,
+    FORMAT_MIME_PARTIAL = 23,
 };
 
-inline constexpr int FORMAT_COUNT = 23;
+inline constexpr int FORMAT_COUNT = 24;
 // Rows from here on are offered in the format lists.
 inline constexpr int FORMAT_FIRST_LISTED = FORMAT_SINGLE_FILE;
 
@@ -419,6 +420,14 @@ inline constexpr FileFormat FILE_FORMATS[FORMAT_COUNT + 1] = {
     {.id = FORMAT_YENC,
      .forDecode = 1,
      .name = "yEnc",
+     .multiPart = true,
+     .reading = {.afterHeader = AfterHeader::OpensData, .separator = SeparatorKind::None}},
+    // A MIME message split over several (RFC 2046 message/partial): each
+    // part's body is one piece of the message's text, joined in number
+    // order and then decoded as one message.
+    {.id = FORMAT_MIME_PARTIAL,
+     .forDecode = 1,
+     .name = "MIME message/partial",
      .multiPart = true,
      .reading = {.afterHeader = AfterHeader::OpensData, .separator = SeparatorKind::None}},
     {.id = -1},

@@ -650,7 +650,8 @@ TEST_F(ConfigDialog, DecodeShowsItsSettings) {
         EXPECT_FALSE(Checked(dialog, IDC_AUTODETECT));
         EXPECT_FALSE(Checked(dialog, IDC_DECODEJOIN));
         EXPECT_TRUE(Checked(dialog, IDC_CHECKSUM));
-        EXPECT_EQ(ListEntries(GetDlgItem(dialog, IDC_FORMATLIST)).size(), 20u);
+        EXPECT_EQ(ListEntries(GetDlgItem(dialog, IDC_FORMATLIST)).size(),
+                  static_cast<size_t>(codec::FORMAT_COUNT - 3));
         EXPECT_EQ(SelectedFormat(dialog), "AOL");
         EXPECT_TRUE(Enabled(dialog, IDC_FORMATLIST));
         EXPECT_TRUE(Enabled(dialog, IDC_DECODETYPETEXT));
@@ -718,7 +719,8 @@ TEST_F(FormatListRoutines, FillSelectsTheRowOrTheNextOfferedOne) {
                 offered.push_back(row);
             }
         }
-        EXPECT_EQ(offered.size(), kind == FORMAT_LIST_ENCODE ? 15u : 20u);
+        EXPECT_EQ(offered.size(),
+                  kind == FORMAT_LIST_ENCODE ? 15u : static_cast<size_t>(codec::FORMAT_COUNT - 3));
         for (int current = -3; current <= 25; ++current) {
             int expected = 0;
             if (current >= 3 && current < codec::FORMAT_COUNT) {

@@ -196,7 +196,7 @@ TEST_P(RetryDialog, Answers) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), "Single File");
     EXPECT_EQ(rows.back(), codec::FormatName(codec::FORMAT_COUNT - 1));
-    EXPECT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(codec::FORMAT_COUNT - 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RetryDialog,
