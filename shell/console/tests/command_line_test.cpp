@@ -58,6 +58,7 @@ TEST_F(CommandLineTest, SingleLettersAndNames) {
         {{"-eu", "-n", "FILE.ZIP"}, {"FILE.ZIP"}, true, METHOD_UU, false, ""},
         {{"-EB", "a"}, {"a"}, true, METHOD_BINHEX, true, ""},
         {{"-eX", "a"}, {"a"}, true, METHOD_XX, true, ""},
+        {{"-ey", "a"}, {"a"}, true, METHOD_YENC, true, ""},
         {{"-em", "a"}, {"a"}, true, METHOD_MIME, true, ""},
         {{"-e"}, {}, true, METHOD_UU, true, ""},
         // "/" starts a path, never an option.
