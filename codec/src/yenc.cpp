@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace codec {
@@ -68,6 +69,141 @@ inline unsigned AlwaysCritical(__m128i coded) {
                                                    _mm_cmpeq_epi8(coded, _mm_set1_epi8('='))));
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
+
+// SSSE3 shuffles that write the escapes of 8 coded bytes in place: for an
+// escape mask of the 8 bytes, where each output byte comes from (0x80: from
+// nothing, a "=" is added) and what is added to it ("=" or 64).
+struct EightByteShuffles {
+    alignas(16) uint8_t expand[256][16];
+    alignas(16) uint8_t add[256][16];
+    alignas(16) uint8_t compact[256][16];
+};
+
+constexpr EightByteShuffles MakeShuffles() {
+    EightByteShuffles t{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int j = 0;
+        for (int k = 0; k < 8; ++k) {
+            if ((mask >> k) & 1) {
+                t.expand[mask][j] = 0x80;
+                t.add[mask][j] = '=';
+                ++j;
+                t.expand[mask][j] = static_cast<uint8_t>(k);
+                t.add[mask][j] = 64;
+            } else {
+                t.expand[mask][j] = static_cast<uint8_t>(k);
+            }
+            ++j;
+        }
+        for (; j < 16; ++j) {
+            t.expand[mask][j] = 0x80;
+        }
+        // Decoding: the bytes whose bit is clear, in order.
+        int c = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (((mask >> k) & 1) == 0) {
+                t.compact[mask][c++] = static_cast<uint8_t>(k);
+            }
+        }
+        for (; c < 16; ++c) {
+            t.compact[mask][c] = 0x80;
+        }
+    }
+    return t;
+}
+
+constexpr EightByteShuffles SHUFFLES = MakeShuffles();
+
+// Codes chunks of 16 bytes inside a line while the line cannot end within
+// them; escapes are written by the shuffles. Answers the bytes taken; `o`
+// and `column` move on.
+__attribute__((target("ssse3,popcnt"))) size_t EncodeChunksSsse3(const uint8_t* in, size_t count,
+                                                                 char*& o, int& column) {
+    size_t i = 0;
+    while (column > 0 && count - i > CHUNK) {
+        const __m128i coded = _mm_add_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_set1_epi8(42));
+        const unsigned mask = AlwaysCritical(coded);
+        const int width = CHUNK + __builtin_popcount(mask);
+        // Every byte of the chunk stays before the line's last place.
+        if (column + width >= YENC_LINE_LENGTH) {
+            break;
+        }
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), coded);
+        } else {
+            const unsigned low = mask & 0xFF;
+            const unsigned high = mask >> 8;
+            const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.expand);
+            const auto* adds = reinterpret_cast<const __m128i*>(SHUFFLES.add);
+            const __m128i first = _mm_add_epi8(_mm_shuffle_epi8(coded, _mm_load_si128(table + low)),
+                                               _mm_load_si128(adds + low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), first);
+            char* second = o + 8 + __builtin_popcount(low);
+            const __m128i rest = _mm_add_epi8(
+                _mm_shuffle_epi8(_mm_srli_si128(coded, 8), _mm_load_si128(table + high)),
+                _mm_load_si128(adds + high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(second), rest);
+        }
+        o += width;
+        column += width;
+        i += CHUNK;
+    }
+    return i;
+}
+
+// Decodes chunks of 16 characters, the escapes and line ends taken out by the
+// shuffles, while nothing in them needs the character rules.
+// Answers the characters taken; `o` moves on.
+__attribute__((target("ssse3,popcnt"))) size_t DecodeChunksSsse3(const uint8_t* s, size_t count,
+                                                                 uint8_t*& o) {
+    size_t i = 0;
+    while (count - i >= CHUNK) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i equals = _mm_cmpeq_epi8(text, _mm_set1_epi8('='));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(text, _mm_set1_epi8('\n')));
+        const unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(equals));
+        const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        // Line ends go too, unless what begins the next line needs the
+        // character rules ("=y", "..", an escape at a line's start or end),
+        // or the chunk ends at a line end or an escape.
+        const unsigned starts = (breaks << 1) & ~breaks;
+        unsigned dots = 0;
+        if (breaks != 0) {
+            dots =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))));
+        }
+        if (((escapes | breaks) & 0x8000) != 0 || (escapes & (escapes << 1)) != 0 ||
+            (starts & (escapes | dots)) != 0 || ((escapes << 1) & breaks) != 0) {
+            break;
+        }
+        // The character behind each "=" is 64 further on.
+        const __m128i shifted = _mm_and_si128(_mm_slli_si128(equals, 1), _mm_set1_epi8(64));
+        const __m128i bytes = _mm_sub_epi8(_mm_sub_epi8(text, _mm_set1_epi8(42)), shifted);
+        const unsigned removed = escapes | breaks;
+        if (removed == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+            o += CHUNK;
+        } else {
+            const unsigned low = removed & 0xFF;
+            const unsigned high = removed >> 8;
+            // Eight bytes a half: never more is written than was taken.
+            const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.compact);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                             _mm_shuffle_epi8(bytes, _mm_load_si128(table + low)));
+            o += 8 - __builtin_popcount(low);
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(o),
+                _mm_shuffle_epi8(_mm_srli_si128(bytes, 8), _mm_load_si128(table + high)));
+            o += 8 - __builtin_popcount(high);
+        }
+        i += CHUNK;
+    }
+    return i;
+}
+
+const bool HAS_SSSE3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 #endif
 
 }  // namespace
@@ -86,6 +222,9 @@ size_t YEncEncode(const uint8_t* in, size_t count, char* out, YEncLines& lines, 
         // Inside a line, far enough from its end that none of 16 bytes can
         // end it even when all are escaped: only the bytes escaped anywhere
         // matter, and most chunks hold none.
+        if (HAS_SSSE3) {
+            i += EncodeChunksSsse3(in + i, count - i, o, column);
+        }
         while (column > 0 && column + 2 * CHUNK < YENC_LINE_LENGTH && count - i > CHUNK) {
             const __m128i coded = _mm_add_epi8(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_set1_epi8(42));
@@ -164,6 +303,9 @@ YEncDecoded YEncDecode(const char* in, size_t count, uint8_t* out, YEncReading& 
     YEncDecoded result;
     while (i < count) {
 #if defined(__SSE2__)
+        if (HAS_SSSE3 && !lineStart && !escape) {
+            i += DecodeChunksSsse3(s + i, count - i, o);
+        }
         while (!lineStart && !escape && count - i >= CHUNK) {
             const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const __m128i specials =
