@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"encodetype", "5"}, {"encodeoutputsize", "30000000"}},
                    {"-n", "-eu", "BIG.BIN"},
                    [](const ProgramCopy& p) {
-                       return Exists(p.Work("BIG3.uue")) && WritingAtLeast(p, 1 * MiB);
+                       // Part names keep the whole base name and two digits ("Keep Long File
+                       // Names"): BIG01.uue, BIG02.uue, ...
+                       return Exists(p.Work("BIG03.uue")) && WritingAtLeast(p, 1 * MiB);
                    },
                    {"BIG.BIN"},
                    {}},
