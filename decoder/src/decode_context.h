@@ -45,6 +45,8 @@ static_assert(DECODED_LINE_MAX >= 63);
 // A MIME boundary or message/partial id (RFC 2046 allows 70 characters;
 // more are cut).
 inline constexpr int MIME_BOUNDARY_SIZE = 128;
+// A MIME header field kept whole, folded lines unfolded.
+inline constexpr int MIME_FIELD_SIZE = 2048;
 
 // The states of the decode job, with the numbers they are stored as. The
 // names are shown to the user as they stand.
@@ -113,6 +115,12 @@ struct DecodeContext {
     bool quotedPrintable = false;
     bool qpBreakPending = false;
     char partialId[MIME_BOUNDARY_SIZE] = "";
+    // The transfer encoding and disposition fields of a part header met
+    // before its Content-Type line (mailers write them in any order);
+    // emptied by the blank line that ends a header.
+    char earlyEncoding[MIME_FIELD_SIZE] = "";
+    char earlyDisposition[MIME_FIELD_SIZE] = "";
+    int8_t earlyField = 0;  // the field a folded line continues: 1 encoding, 2 disposition
     // The mode of the begin line that named the file being decoded (octal
     // digits read as they stand), or -1 when none was given.
     int32_t fileMode = -1;

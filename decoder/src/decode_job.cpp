@@ -13,8 +13,8 @@
 #include "decoder/decoder.h"
 #include "headers.h"
 #include "input_lines.h"
-#include "join.h"
 #include "jobcore/signals.h"
+#include "join.h"
 #include "kavril3.h"
 #include "line_decoding.h"
 #include "names.h"
@@ -77,6 +77,9 @@ void DecodeRun::StartAttempt() {
     c_.quotedPrintable = false;
     c_.qpBreakPending = false;
     c_.partialId[0] = '\0';
+    c_.earlyEncoding[0] = '\0';
+    c_.earlyDisposition[0] = '\0';
+    c_.earlyField = 0;
     c_.fileSumExpected = 0;
     c_.fileSizeExpected = 0;
     c_.fileSumActual = 0;

@@ -120,6 +120,7 @@ class DecodeRun {
     void ReadChecksumLine(const char* text, uint16_t& sum, int64_t& size, const char*& rest);
     void RecomputeFileSum();
     void KeepApartFromEarlierOutputs(char (&path)[PATH_TEXT_SIZE]);
+    void MaskNulsOfBeginLine();
     // MIME.
     bool MimeBoundaryFollows();
     void MissingMimeEnd();

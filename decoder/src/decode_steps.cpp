@@ -61,6 +61,8 @@ void DecodeRun::LookForHeaderType() {
     }
     int16_t part = 0;
     int16_t total = 0;
+    MaskNulsOfBeginLine();
+    NoteEarlyMimeField(c_, line_);
     if (StartsWithNoCase(line_, "Subject:")) {
         SubjectFileName(line_ + 8, subjectName_);
     }
@@ -240,8 +242,22 @@ void DecodeRun::FindStartOfData() {
     ProcessPendingMessages(4);
 }
 
+// A NUL in the name of a begin line is no end of it: it becomes "_", as a
+// character the file system refuses.
+void DecodeRun::MaskNulsOfBeginLine() {
+    if (!StartsWith(line_, "begin") && !StartsWith(line_, "=ybegin")) {
+        return;
+    }
+    for (int i = 0; i < lineLength_; ++i) {
+        if (line_[i] == '\0') {
+            line_[i] = '_';
+        }
+    }
+}
+
 void DecodeRun::ParseBeginLineStep() {
     c_.readNext = false;
+    MaskNulsOfBeginLine();
     // Every part of yEnc data opens with its own begin line.
     if (TakeYEncBeginLine()) {
         c_.readNext = true;

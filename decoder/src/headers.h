@@ -77,6 +77,11 @@ bool SkipTranslationTable(DecodeContext& context, int16_t input);
 // alphabet) is read into `line` and passed over.
 bool IsSeparator(DecodeContext& context, LineBuffer& line, int16_t input);
 
+// Keeps the header fields of a MIME part that may come before its
+// Content-Type line (Content-Transfer-Encoding, Content-Disposition, with
+// their folded lines) for ReadMimeHeader; a blank line forgets them.
+void NoteEarlyMimeField(DecodeContext& context, const char* line);
+
 // Among the lines of a message/partial body: true when `line` begins the
 // next message, an mbox "From " line or the first line of a header block
 // that holds a message/partial Content-Type. Reads ahead as far as that

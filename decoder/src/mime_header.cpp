@@ -148,6 +148,30 @@ constexpr int LOOK_AHEAD_LINES = 100;
 
 }  // namespace
 
+void NoteEarlyMimeField(DecodeContext& context, const char* line) {
+    if (IsBlankLine(line)) {
+        context.earlyEncoding[0] = '\0';
+        context.earlyDisposition[0] = '\0';
+        context.earlyField = 0;
+        return;
+    }
+    // A folded line continues the field before it.
+    if (IsBlank(line[0]) && context.earlyField != 0) {
+        auto& field = context.earlyField == 1 ? context.earlyEncoding : context.earlyDisposition;
+        AppendText(field, " ");
+        AppendText(field, Trimmed(LineText(line)).c_str());
+        return;
+    }
+    context.earlyField = 0;
+    if (StartsWithNoCase(line, "Content-Transfer-Encoding:")) {
+        SetText(context.earlyEncoding, LineText(line + 26).c_str());
+        context.earlyField = 1;
+    } else if (StartsWithNoCase(line, "Content-Disposition:")) {
+        SetText(context.earlyDisposition, LineText(line + 20).c_str());
+        context.earlyField = 2;
+    }
+}
+
 bool StartsAnotherMessage(DecodeContext& context, const char* line, int16_t input) {
     if (StartsWith(line, "From ")) {
         return true;
@@ -188,8 +212,19 @@ int ReadMimeHeader(DecodeContext& context, const char* line, int16_t input, int1
     }
     HeaderBlock block;
     block.contentType = LineText(line + 13);
+    // Fields met before the Content-Type line count unless the block has its own.
+    const std::string earlyEncoding = context.earlyEncoding;
+    const std::string earlyDisposition = context.earlyDisposition;
+    context.earlyEncoding[0] = '\0';
+    context.earlyDisposition[0] = '\0';
     if (!ReadBlock(context, input, block)) {
         return RULE_PASS;
+    }
+    if (block.encoding.empty()) {
+        block.encoding = earlyEncoding;
+    }
+    if (block.disposition.empty()) {
+        block.disposition = earlyDisposition;
     }
     const std::string value = Trimmed(block.contentType);
     const std::string media = Trimmed(value.substr(0, value.find(';')));

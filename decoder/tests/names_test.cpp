@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+
 #include <cstring>
 #include <random>
 #include <string>
+
+#include "jobcore/settings.h"
 
 namespace decoder {
 namespace {
@@ -166,6 +171,106 @@ TEST(SanitizeFileName, AnyBytesGiveAPlainName) {
         const std::string before = name;
         SanitizeFileName(name);
         EXPECT_TRUE(IsPlainName(name)) << "from \"" << before << "\"";
+    }
+}
+
+// --- Keep Long File Names ---------------------------------------------------
+
+// A name as the decoder makes it usable with the setting on or off, from a
+// text of any length (a MIME parameter may be longer than a line).
+std::string Usable(const std::string& text, bool longNames) {
+    TheSettings().decodelongnames = longNames ? 1 : 0;
+    NameBuffer name;
+    FitName(text.c_str(), name);
+    MakeNameUsable(name);
+    TheSettings().decodelongnames = 1;
+    return name;
+}
+
+struct NameCase {
+    const char* what;
+    std::string given;
+    std::string kept;    // "Keep Long File Names" on
+    std::string short_;  // off: the rule of 8 and 3 characters
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class NameCases : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameCases, KeptWholeOrShortened) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(Usable(c.given, true), c.kept);
+    EXPECT_EQ(Usable(c.given, false), c.short_);
+    EXPECT_TRUE(IsPlainName(Usable(c.given, false).c_str()));
+}
+
+const std::string E_ACUTE = "\xc3\xa9";
+const std::string LONG_UTF8 = [] {
+    std::string text;
+    while (text.size() < 296) {
+        text += E_ACUTE;
+    }
+    return text + ".pdf";  // 300 bytes
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameCases,
+    ::testing::Values(NameCase{"plain", "x.zip", "x.zip", "x.zip"},
+                      NameCase{"blank inside", "my scan.pdf", "my scan.pdf", "my_scan.pdf"},
+                      NameCase{"UTF-8", "r" + E_ACUTE + "sum" + E_ACUTE + ".pdf",
+                               "r" + E_ACUTE + "sum" + E_ACUTE + ".pdf", "r__sum__.pdf"},
+                      NameCase{"long", "averylongname.text", "averylongname.text", "averylon.tex"},
+                      NameCase{"relative path", "../../etc/passwd", "passwd", "passwd"},
+                      NameCase{"absolute path", "/etc/passwd", "passwd", "passwd"},
+                      NameCase{"DOS path", "C:\\DOCS\\x.txt", "x.txt", "x.txt"},
+                      NameCase{"control",
+                               "a\x01"
+                               "b\x7f.txt",
+                               "a_b_.txt", "a_b_.txt"},
+                      NameCase{"only dots", "...", UNKNOWN_NAME, UNKNOWN_NAME},
+                      NameCase{"dot dot", "..", UNKNOWN_NAME, UNKNOWN_NAME},
+                      NameCase{"empty", "", UNKNOWN_NAME, UNKNOWN_NAME},
+                      NameCase{"directory only", "dir/", UNKNOWN_NAME, UNKNOWN_NAME},
+                      NameCase{"trailing dot", "name.", "name", "name."},
+                      NameCase{"hidden", ".profile", ".profile", ".pro"},
+                      NameCase{"300 bytes of UTF-8", LONG_UTF8,
+                               LONG_UTF8.substr(0, 250) + ".pdf",  // 254 bytes: no character is cut
+                               // Short: only the first 63 bytes count, as they always did.
+                               "________.___"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+        std::string name;
+        for (char ch : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
+
+// A name cut to 255 bytes keeps its extension and never ends inside a
+// character, whatever the length of the characters before it.
+TEST(FitName, CutsOnACharacterBoundaryAndKeepsTheExtension) {
+    for (const std::string& character : {std::string("a"), E_ACUTE, std::string("\xe2\x82\xac"),
+                                         std::string("\xf0\x9f\x93\xb7")}) {
+        for (size_t length = 250; length < 270; ++length) {
+            std::string text;
+            while (text.size() + character.size() <= length) {
+                text += character;
+            }
+            text += ".jpeg";
+            NameBuffer name;
+            FitName(text.c_str(), name);
+            const std::string fitted = name;
+            EXPECT_LE(fitted.size(), static_cast<size_t>(NAME_LENGTH_MAX));
+            EXPECT_EQ(fitted.substr(fitted.size() - 5), ".jpeg");
+            const std::string head = fitted.substr(0, fitted.size() - 5);
+            EXPECT_EQ(head.size() % character.size(), 0u) << head.size();
+            EXPECT_EQ(text.compare(0, head.size(), head), 0);
+            if (text.size() <= static_cast<size_t>(NAME_LENGTH_MAX)) {
+                EXPECT_EQ(fitted, text);
+            }
+        }
     }
 }
 

@@ -213,5 +213,38 @@ TEST_F(PostingPeers, PythonYEnc) {
     DecodeEveryWay(Parts("part."), "data.bin", bytes);
 }
 
+// Python's email package (the standard library's mailer) as a peer: a text
+// attachment in quoted-printable and a binary one in base64, in one mail.
+TEST_F(PostingPeers, PythonEmailAttachments) {
+    const std::string text = "caf\xc3\xa9 = 1\nlong " + std::string(200, 'x') + "\n\ttabbed \n";
+    const std::string bytes = testsupport::RandomBytes(5000, 6);
+    testsupport::WriteFile(File("in.txt"), text);
+    testsupport::WriteFile(File("in.bin"), bytes);
+    // The text once in quoted-printable and once in base64 (python's own
+    // choice, whose part header puts its encoding before its Content-Type).
+    const std::string script =
+        "import email.charset as c, email.mime.multipart as m, email.mime.text as t\n"
+        "import email.mime.application as a\n"
+        "msg = m.MIMEMultipart()\n"
+        "text = open('in.txt', 'rb').read().decode()\n"
+        "b64 = t.MIMEText('', 'plain'); b64.set_payload(text, c.Charset('utf-8'))\n"
+        "b64.add_header('Content-Disposition', 'attachment', filename='base64 notes.txt')\n"
+        "c.add_charset('utf-8', c.QP, c.QP, 'utf-8')\n"
+        "qp = t.MIMEText(text, 'plain', 'utf-8')\n"
+        "qp.add_header('Content-Disposition', 'attachment', filename='caf\\u00e9 notes.txt')\n"
+        "bin = a.MIMEApplication(open('in.bin', 'rb').read())\n"
+        "bin.add_header('Content-Disposition', 'attachment', filename='data set.bin')\n"
+        "for part in (qp, b64, bin): msg.attach(part)\n"
+        "open('mail.txt', 'w').write(msg.as_string())\n";
+    testsupport::WriteFile(File("make.py"), script);
+    ASSERT_EQ(testsupport::RunShell("cd '" + directory_.path() + "' && /usr/bin/python3 make.py"),
+              0);
+    ASSERT_EQ(Decode("mail.txt"), 0);
+    EXPECT_EQ(Read("caf\xc3\xa9 notes.txt"), text);
+    EXPECT_EQ(Read("base64 notes.txt"), text);
+    EXPECT_TRUE(Read("data set.bin") == bytes);
+    EXPECT_NE(Read("mail.txt").find("quoted-printable"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace decoder

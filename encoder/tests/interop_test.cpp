@@ -97,6 +97,40 @@ TEST(EncoderXxSingleFile, UudeviewGivesTheInputBack) {
     EXPECT_TRUE(SameBytes(ReadFile("out/NAME.EXT"), input)) << log;
 }
 
+// Our yEnc, one file and parts, read by uudeview and by python3-yenc to the
+// same bytes: every byte value, lines that begin with the characters a news
+// server would touch, CR LF and LF.
+TEST(EncoderYEnc, UudeviewAndPythonGiveTheInputBack) {
+    const std::string peer = std::string(TRESSIL_SOURCE_DIR) + "/testsupport/peers/yenc_peer.py";
+    std::string input = RandomBytes(70000, 41);
+    for (size_t i = 0; i < 256 * 8; ++i) {
+        input[i] = static_cast<char>(i / 8);  // runs of every byte value, critical ones among them
+    }
+    struct Case {
+        int16_t format;
+        bool crlf;
+    };
+    for (const Case& c :
+         {Case{codec::FORMAT_SINGLE_FILE, true}, Case{codec::FORMAT_SINGLE_FILE, false},
+          Case{codec::FORMAT_ALT_BINARIES_1, true}, Case{codec::FORMAT_SIMTEL, false}}) {
+        ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+        const std::vector<std::string> files =
+            Encode({c.format, CodeMethod::YEnc, c.crlf, false, 30000}, input);
+        ASSERT_FALSE(files.empty());
+        if (c.format != codec::FORMAT_SINGLE_FILE) {
+            ASSERT_GE(files.size(), 2u);
+        }
+        WriteFile("posting.txt", Concatenated(files));
+        ASSERT_EQ(mkdir("out", 0700), 0);
+        std::string log;
+        RunShell("uudeview -i -o -q -p out/ posting.txt 2>&1", &log);
+        EXPECT_TRUE(SameBytes(ReadFile("out/NAME.EXT"), input))
+            << codec::FormatName(c.format) << " " << log;
+        ASSERT_EQ(RunShell("'" + peer + "' decode posting.txt python.bin 2>&1", &log), 0) << log;
+        EXPECT_TRUE(SameBytes(ReadFile("python.bin"), input)) << codec::FormatName(c.format);
+    }
+}
+
 struct MultiPartCase {
     int16_t format;
     CodeMethod method;

@@ -180,6 +180,7 @@ std::string ExpectedPartName(const std::string& name, CodeMethod method, int par
     const char* extension = method == CodeMethod::UU     ? ".uue"
                             : method == CodeMethod::XX   ? ".xxe"
                             : method == CodeMethod::MIME ? ".mme"
+                            : method == CodeMethod::YEnc ? ".yenc"
                                                          : ".hqx";
     if (part == 1 && total == 1) {
         return name.substr(0, name.find('.')) + extension;
