@@ -189,6 +189,7 @@ inline void DecodeRun::ReadLine() {
     } else if (count == 0) {
         line_[0] = '\0';
         lineLength_ = 0;
+        lineDelivered_ = 0;
         c_.running = false;
     } else {
         c_.running = true;

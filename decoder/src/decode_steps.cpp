@@ -514,6 +514,10 @@ void DecodeRun::TakeYEncPartLine() {
 // The data of a yEnc part, a block at a time, from the line in the buffer
 // (its first) up to the line that begins with "=y" behind them.
 void DecodeRun::DecodeYEncData() {
+    // The input's end: no line to read the data from.
+    if (!yenc_.active && lineDelivered_ == 0) {
+        return;
+    }
     if (!yenc_.active && StartsWith(line_, "=y")) {
         // A keyword line that is not the data's end (an "=ybegin" among the
         // parts of a posting style, say) holds no data; the reader would stop

@@ -346,6 +346,59 @@ TEST_F(JobEdges, ABeginLineAmongTheDataEndsAFileThatLostItsEndLine) {
     }
 }
 
+// yEnc's own checks: a part's CRC, the whole file's CRC and a part's size
+// that disagree with what was decoded are checksum differences (exit 3);
+// data without their "=yend" end "Apparently".
+TEST_F(JobEdges, YEncSizesAndCrcsAreChecked) {
+    const std::string bytes = testsupport::RandomBytes(12000, 21);
+    const std::vector<std::string> parts = Encode(
+        {codec::FORMAT_SINGLE_FILE, CodeMethod::YEnc, true, false, 0, 60000}, "y.bin", bytes);
+    ASSERT_EQ(parts.size(), 1u);
+    const std::string good = Read(parts[0]);
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        const char* listed;  // the start of the checksum report's line
+    };
+    for (const Case& c : {Case{"the CRC", " crc32=", " crc32=0", "Part 1 CRC-32:"},
+                          Case{"the size", "=yend size=12000", "=yend size=12001", "Part 1 Size:"},
+                          Case{"the file's size", "=ybegin line=128 size=12000",
+                               "=ybegin line=128 size=11999", "Output File y.bin Size:"}}) {
+        std::string text = good;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, c.from.size(), c.to);
+        if (c.to.back() == '0') {
+            text.erase(at + c.to.size(), 1);  // the CRC keeps its 8 digits
+        }
+        ResetJobState();
+        ASSERT_EQ(DecodeText("in.yenc", text), 0) << c.what;
+        EXPECT_TRUE(Read("y.bin") == bytes) << c.what;
+        std::vector<std::string> lines;
+        EXPECT_GE(ListChecksumErrors(&lines), 1) << c.what;
+        bool listed = false;
+        for (const std::string& line : lines) {
+            listed = listed || line.rfind(c.listed, 0) == 0;
+        }
+        EXPECT_TRUE(listed) << c.what << ": " << (lines.empty() ? "" : lines[0]);
+    }
+    // Without its end line.
+    ResetJobState();
+    ASSERT_EQ(DecodeText("in.yenc", good.substr(0, good.find("=yend"))), 0);
+    EXPECT_TRUE(Read("y.bin") == bytes);
+    EXPECT_TRUE(TheJob().apparently);
+    EXPECT_STREQ(TheJob().resultNote, "\r\n\r\nMissing '=yend' line.");
+    // A dot doubled by a news server is one dot.
+    ResetJobState();
+    ASSERT_EQ(DecodeText("dots.yenc",
+                         "=ybegin line=128 size=4 name=d.bin\r\n..abc\r\n"
+                         "=yend size=4\r\n"),
+              0);
+    EXPECT_EQ(Read("d.bin"), std::string({'.' - 42, 'a' - 42, 'b' - 42, 'c' - 42}));
+    EXPECT_EQ(ListChecksumErrors(nullptr), 0);
+}
+
 TEST_F(JobEdges, AnEndLineThatEndsTheInputWithoutItsLineEndEndsTheData) {
     const std::string bytes = testsupport::RandomBytes(1000, 15);
     std::string text = SixBitFile("x.bin", bytes, CodeMethod::XX);
