@@ -111,8 +111,9 @@ int PartialRule(DecodeContext& context, const HeaderBlock& block, int16_t& part,
     const int number = ReadNumberParameter(parameters, "number");
     const int count = ReadNumberParameter(parameters, "total");
     std::string id;
+    // A set is told by its id: a part without one belongs to none.
     if (number <= 0 || !PartInRange(number) || (count >= 0 && !PartInRange(count)) ||
-        !MimeParameter(parameters, "id", id)) {
+        !MimeParameter(parameters, "id", id) || id.empty()) {
         return RULE_PASS;
     }
     // Only the parts of the first set met are joined.
