@@ -118,7 +118,8 @@ constexpr EightByteShuffles SHUFFLES = MakeShuffles();
 // them; escapes are written by the shuffles. Answers the bytes taken; `o`
 // and `column` move on.
 __attribute__((target("ssse3,popcnt"))) size_t EncodeChunksSsse3(const uint8_t* in, size_t count,
-                                                                 char*& o, int& column) {
+                                                                 char*& o, int& column,
+                                                                 const char* eol, int eolLength) {
     size_t i = 0;
     while (column > 0 && count - i > CHUNK) {
         const __m128i coded = _mm_add_epi8(
@@ -127,7 +128,31 @@ __attribute__((target("ssse3,popcnt"))) size_t EncodeChunksSsse3(const uint8_t* 
         const int width = CHUNK + __builtin_popcount(mask);
         // Every byte of the chunk stays before the line's last place.
         if (column + width >= YENC_LINE_LENGTH) {
-            break;
+            // A chunk without escapes in which the line ends: unless the
+            // line's last byte or the next line's first needs the rules, the
+            // line end goes between them.
+            const int last = YENC_LINE_LENGTH - 1 - column;
+            if (mask != 0 || last < 0 || last >= CHUNK) {
+                break;
+            }
+            alignas(16) uint8_t bytes[CHUNK];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), coded);
+            if ((CRITICAL[bytes[last]] & AT_END) != 0 ||
+                (last + 1 < CHUNK && (CRITICAL[bytes[last + 1]] & AT_START) != 0)) {
+                break;
+            }
+            std::memcpy(o, bytes, static_cast<size_t>(last + 1));
+            o += last + 1;
+            std::memcpy(o, eol, static_cast<size_t>(eolLength));
+            o += eolLength;
+            std::memcpy(o, bytes + last + 1, static_cast<size_t>(CHUNK - last - 1));
+            o += CHUNK - last - 1;
+            column = CHUNK - last - 1;
+            i += CHUNK;
+            if (column == 0) {
+                break;  // the next line begins with the next chunk: the rules take its start
+            }
+            continue;
         }
         if (mask == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), coded);
@@ -223,7 +248,7 @@ size_t YEncEncode(const uint8_t* in, size_t count, char* out, YEncLines& lines, 
         // end it even when all are escaped: only the bytes escaped anywhere
         // matter, and most chunks hold none.
         if (HAS_SSSE3) {
-            i += EncodeChunksSsse3(in + i, count - i, o, column);
+            i += EncodeChunksSsse3(in + i, count - i, o, column, eol, eolLength);
         }
         while (column > 0 && column + 2 * CHUNK < YENC_LINE_LENGTH && count - i > CHUNK) {
             const __m128i coded = _mm_add_epi8(
