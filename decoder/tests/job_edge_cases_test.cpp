@@ -349,6 +349,21 @@ TEST_F(JobEdges, ABeginLineAmongTheDataEndsAFileThatLostItsEndLine) {
 // yEnc's own checks: a part's CRC, the whole file's CRC and a part's size
 // that disagree with what was decoded are checksum differences (exit 3);
 // data without their "=yend" end "Apparently".
+// A yEnc output many times the encoder's buffer, all of its byte values
+// escaped, coded and decoded again.
+TEST_F(JobEdges, LargeYEncOutputsComeBackWhole) {
+    std::string bytes = testsupport::RandomBytes(3 << 20, 22);
+    for (size_t i = 0; i < (1u << 20); ++i) {
+        bytes[i] = static_cast<char>(std::string("\xd6\xe0\xe3\x13")[i % 4]);  // escaped all
+    }
+    const std::vector<std::string> parts = Encode(
+        {codec::FORMAT_SINGLE_FILE, CodeMethod::YEnc, true, false, 0, 60000}, "big.bin", bytes);
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(Decode(parts[0]), 0);
+    EXPECT_TRUE(Read("big.bin") == bytes);
+    EXPECT_EQ(ListChecksumErrors(nullptr), 0);
+}
+
 TEST_F(JobEdges, YEncSizesAndCrcsAreChecked) {
     const std::string bytes = testsupport::RandomBytes(12000, 21);
     const std::vector<std::string> parts = Encode(

@@ -5,13 +5,16 @@
 #include <cinttypes>
 
 #include "codec/yenc.h"
+#include "output.h"
 #include "put_text.h"
 
 namespace encoder {
 namespace {
 
-// Bytes coded in one go: their text fits the writer's buffer.
-constexpr int32_t YENC_PIECE = 8192;
+// Bytes coded in one go: their text, every byte escaped, fits the room one
+// Reserve may ask of the writer.
+constexpr int32_t YENC_PIECE = 4000;
+static_assert(codec::YEncEncodedMax(YENC_PIECE, 2) <= OUTPUT_RESERVE_MOST);
 
 }  // namespace
 
