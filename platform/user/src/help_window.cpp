@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <QScrollBar>
@@ -42,8 +43,65 @@ constexpr int WINDOW_HEIGHT = 480;
 constexpr int NARROWEST_WIDTH = 300;
 constexpr int NARROWEST_HEIGHT = 200;
 
+// What a resource that the markup names is given: nothing, but a value, so
+// that Qt does not go and read the file itself (for an image, one of a
+// single clear pixel: an empty one would send Qt to the file).
+QVariant Nothing(int type) {
+    if (type == QTextDocument::ImageResource) {
+        QImage clear(1, 1, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        return clear;
+    }
+    return QByteArray();
+}
+
+// The help file's text, once it has been looked over: the browser shows it
+// and reads nothing else, no image or style sheet that the markup names (a
+// name such as /dev/zero would never end).
+class HelpBrowser : public QTextBrowser {
+  public:
+    QByteArray text;
+    QUrl source;
+
+  protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type == QTextDocument::HtmlResource &&
+            name.adjusted(QUrl::RemoveFragment) == source.adjusted(QUrl::RemoveFragment)) {
+            return QString::fromUtf8(text);
+        }
+        return Nothing(type);
+    }
+};
+
+// The same for a document that is only read for its anchors.
+class HelpDocument : public QTextDocument {
+  protected:
+    QVariant loadResource(int type, const QUrl&) override { return Nothing(type); }
+};
+
+// Reads the help file whole into `bytes` when it is a readable file whose
+// size and markup are within the bounds (HelpMarkupProblem); otherwise false,
+// and `problem` says why ("" when it cannot be read at all).
+bool ReadHelpFile(const std::string& file, QByteArray& bytes, std::string& problem) {
+    problem.clear();
+    const QString name = QString::fromStdString(file);
+    const QFileInfo info(name);
+    // A device or a FIFO is never read: it may never end.
+    if (!info.isFile() || !info.isReadable()) {
+        return false;
+    }
+    QFile source(name);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    bytes = source.read(static_cast<qint64>(platform::help::HELP_FILE_MOST) + 1);
+    problem = platform::help::HelpMarkupProblem(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return problem.empty();
+}
+
 struct HelpWindowState {
-    QPointer<QTextBrowser> browser;
+    QPointer<HelpBrowser> browser;
     std::string file;
     std::string requested;
     std::string topic;
@@ -94,16 +152,22 @@ QString FindAnchor(const QTextDocument& document, const QString& key) {
 }
 
 // The browser showing `file`, made or reloaded as needed; NULL when the file
-// cannot be read.
-QTextBrowser* BrowserFor(const std::string& file) {
+// cannot be read or shown (`problem` then says why it is not shown, or is
+// empty when it cannot be read).
+QTextBrowser* BrowserFor(const std::string& file, std::string& problem) {
     HelpWindowState& state = TheHelpWindow();
-    if (!QFileInfo(QString::fromStdString(file)).isReadable()) {
+    // The file is read (and looked over) whenever the browser is to show it
+    // anew; one already shown is shown as it is while it can be read.
+    const bool load = state.browser == nullptr || state.file != file;
+    QByteArray text;
+    if (load ? !ReadHelpFile(file, text, problem)
+             : !QFileInfo(QString::fromStdString(file)).isReadable()) {
         return nullptr;
     }
     if (state.browser == nullptr) {
         // A window of its own, as a help viewer is: no owner, so that the
         // program's modal dialogs never block it.
-        auto* browser = new QTextBrowser;
+        auto* browser = new HelpBrowser;
         browser->setAttribute(Qt::WA_DeleteOnClose);
         browser->resize(OwnSize(platform::user::AvailableArea(nullptr)));
         browser->setOpenExternalLinks(false);
@@ -120,8 +184,9 @@ QTextBrowser* BrowserFor(const std::string& file) {
         state.file.clear();
     }
     if (state.file != file) {
-        state.browser->setSource(QUrl::fromLocalFile(QString::fromStdString(file)),
-                                 QTextDocument::HtmlResource);
+        state.browser->text = text;
+        state.browser->source = QUrl::fromLocalFile(QString::fromStdString(file));
+        state.browser->setSource(state.browser->source, QTextDocument::HtmlResource);
         state.file = file;
         QString title = state.browser->documentTitle();
         state.browser->setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
@@ -215,9 +280,12 @@ BOOL HelpWindowProvider(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR da
     }
     platform::user::EnsureApplication();
     const std::string file = helpFile != nullptr ? helpFile : "";
-    QTextBrowser* browser = BrowserFor(file);
+    std::string problem;
+    QTextBrowser* browser = BrowserFor(file, problem);
     if (browser == nullptr) {
-        std::string text = "Cannot open the help file " + file + ".";
+        const std::string text = problem.empty()
+                                     ? "Cannot open the help file " + file + "."
+                                     : "Cannot show the help file " + file + ": " + problem + ".";
         MessageBox(window, text.c_str(), "Help", MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -297,13 +365,14 @@ bool PressHelpKey(UINT vk, UINT modifiers) {
 }
 
 std::vector<std::string> HelpTopics(const char* helpFile) {
-    QFile file(QString::fromUtf8(helpFile != nullptr ? helpFile : ""));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray text;
+    std::string problem;
+    if (!ReadHelpFile(helpFile != nullptr ? helpFile : "", text, problem)) {
         return {};
     }
     platform::user::EnsureApplication();
-    QTextDocument document;
-    document.setHtml(QString::fromUtf8(file.readAll()));
+    HelpDocument document;
+    document.setHtml(QString::fromUtf8(text));
     std::vector<std::string> names;
     for (const Anchor& anchor : AnchorsOf(document)) {
         names.push_back(anchor.name);

@@ -13,7 +13,9 @@
 // HELP_QUIT close it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/help.h"
@@ -53,7 +55,22 @@ HelpView CurrentHelpView();
 bool PressHelpKey(UINT vk, UINT modifiers = 0);
 
 // The anchors (topic names) of a help file, in the order of the file; empty
-// when it cannot be read.
+// when it cannot be read or is not shown (HelpMarkupProblem).
 std::vector<std::string> HelpTopics(const char* helpFile);
+
+// A help file's markup is looked over before Qt is given it, so that the work
+// of showing one has a bound whatever the file holds: Qt lays out nested
+// markup in time that grows fast with its depth (tables inside tables double
+// it at each level) and table spans in time that grows with their width. No
+// image or other file that the markup names is read.
+inline constexpr size_t HELP_FILE_MOST = 4u << 20;  // bytes
+inline constexpr int HELP_NESTING_MOST = 64;        // elements inside each other
+inline constexpr int HELP_TABLE_NESTING_MOST = 4;   // tables inside each other
+inline constexpr long HELP_SPAN_MOST = 64;          // a cell's colspan or rowspan
+
+// Why `text` is no help file to show ("" when it is one): larger than
+// HELP_FILE_MOST, nested deeper than the limits, or with a wider span. The
+// look is one pass over the text.
+std::string HelpMarkupProblem(std::string_view text);
 
 }  // namespace platform::help
