@@ -8,8 +8,8 @@
 #         -P distribution.cmake
 #
 # The libraries are those of ours that the programs load (found in their
-# ELF files), so a library that joins or leaves the program needs no edit
-# here. The setup program's own libraries lie beside it as they are, and its
+# ELF files, and those that one of them opens with dlopen, listed below), so
+# a library that joins or leaves the program needs no edit here. The setup program's own libraries lie beside it as they are, and its
 # script installs them from there; the others are compressed. Debugging
 # information is left out (strip --strip-debug), and every file keeps the
 # modification time of the built one, so that the script's time check sees
@@ -72,6 +72,8 @@ function(description_of out name)
     set(text "Platform layer: files")
   elseif(name STREQUAL "libtressil_user.so")
     set(text "Platform layer: windows")
+  elseif(name STREQUAL "libtressil_user_qt.so")
+    set(text "Platform layer: windows over Qt")
   else()
     string(REGEX REPLACE "^lib(.*)\\.so.*$" "\\1" short ${name})
     set(text "Library ${short}")
@@ -79,8 +81,29 @@ function(description_of out name)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The libraries of ours that another one opens with dlopen, which no ELF file
+# names: each goes wherever the library that opens it goes, right behind it.
+set(OPENED_BY_libtressil_user.so libtressil_user_qt.so)
+
+function(with_opened out)
+  set(names "")
+  foreach(name IN LISTS ${out})
+    list(APPEND names ${name})
+    foreach(opened IN LISTS OPENED_BY_${name})
+      if(NOT EXISTS ${BIN_DIR}/${opened})
+        message(FATAL_ERROR "distribution.cmake: ${name} opens ${opened}, which is not built")
+      endif()
+      list(APPEND names ${opened})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
 libraries_of(setup_libraries ${BIN_DIR}/setup)
 libraries_of(program_libraries ${BIN_DIR}/tressil)
+with_opened(setup_libraries)
+with_opened(program_libraries)
 
 set(staging ${DIST_DIR}.staging)
 file(REMOVE_RECURSE ${DIST_DIR} ${staging})

@@ -1243,4 +1243,31 @@ TEST(ConsoleProgram, IsBoundToBothLibrariesWhenLoaded) {
         << dynamic;
 }
 
+// The console run never loads the window layer: the dynamic loader, asked to
+// tell every object it loads (LD_DEBUG=files), names the libraries of ours
+// and none of Qt's (the platform layer's tests show the same check naming Qt
+// once a window is made).
+TEST(ConsoleProgram, LoadsNoWindowLayer) {
+    ProgramCopy program;
+    program.Configure({});
+    WriteFile(program.Work("DATA.BIN"), "data\n");
+    WriteFile(program.Work("PIC.uue"), PictureUu());
+    ProgramCopy::Streams streams;
+    streams.environment = {"LD_DEBUG=files"};
+    ProgramCopy::Run run = program.Start({"-n", "-eu", "DATA.BIN"}, streams);
+    EXPECT_EQ(run.status, ALL_DONE) << run.errors;
+    EXPECT_TRUE(Contains(ReadFile(program.Work("DATA.uue")), "begin 644 DATA.BIN")) << run.errors;
+    ProgramCopy::Run decode = program.Start({"-n", "PIC.uue"}, streams);
+    EXPECT_EQ(decode.status, ALL_DONE) << decode.errors;
+    EXPECT_EQ(ReadFile(program.Work("pic.jpg")), Picture()) << decode.errors;
+    for (const std::string& errors : {run.errors, decode.errors}) {
+        // The loader's lines name every object it maps: ours are among them.
+        EXPECT_TRUE(Contains(errors, "file=libkavril3.so")) << errors;
+        EXPECT_TRUE(Contains(errors, "file=libtressil_user.so")) << errors;
+        EXPECT_FALSE(Contains(errors, "libtressil_user_qt.so")) << errors;
+        EXPECT_FALSE(Contains(errors, "libQt6")) << errors;
+        EXPECT_FALSE(Contains(errors, "libfontconfig")) << errors;
+    }
+}
+
 }  // namespace

@@ -133,6 +133,7 @@ ProgramCopy::Run ProgramCopy::Start(const std::vector<std::string>& arguments,
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = Pointers(texts);
     std::vector<std::string> variables = Environment();
+    variables.insert(variables.end(), streams.environment.begin(), streams.environment.end());
     std::vector<char*> envp = Pointers(variables);
 
     int input[2] = {-1, -1};

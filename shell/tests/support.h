@@ -41,6 +41,9 @@ class ProgramCopy {
         // Run without root's rights (as nobody) when the test runs as root,
         // so that permissions hold.
         bool withoutRoot = false;
+        // Variables put into the copy's environment ("NAME=value") after the
+        // display's have been taken out.
+        std::vector<std::string> environment;
     };
     // Runs the copy without a display, in the work directory.
     Run Start(const std::vector<std::string>& arguments) const;

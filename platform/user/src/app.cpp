@@ -1,5 +1,5 @@
-// The program entry helper, the lazily made Qt application and the choice
-// between a desktop and the console behaviour.
+// The lazily made Qt application and the choice between a desktop and the
+// console behaviour once Qt is there.
 #include "app.h"
 
 #include <QApplication>
@@ -10,44 +10,22 @@
 #include <cstring>
 #include <string>
 
+#include "core/program.h"
 #include "platform/automation.h"
 
 namespace platform::user {
 namespace {
 
-struct ProgramState {
-    std::string programName = "tressil";
+struct ApplicationState {
     char* qtArgv[2] = {nullptr, nullptr};
     int qtArgc = 1;
     QApplication* app = nullptr;
     int consoleMode = -1;  // unknown until asked
 };
 
-ProgramState& TheProgram() {
-    static ProgramState state;
+ApplicationState& TheApplication() {
+    static ApplicationState state;
     return state;
-}
-
-bool NonEmpty(const char* value) {
-    return value != nullptr && value[0] != '\0';
-}
-
-bool HasDisplay() {
-    return NonEmpty(getenv("DISPLAY")) || NonEmpty(getenv("WAYLAND_DISPLAY"));
-}
-
-// The platform plugin named by QT_QPA_PLATFORM, without its options.
-std::string RequestedPlatform() {
-    const char* value = getenv("QT_QPA_PLATFORM");
-    if (!NonEmpty(value)) {
-        return {};
-    }
-    std::string name(value);
-    return name.substr(0, name.find(':'));
-}
-
-bool IsHeadlessPlatform(const std::string& name) {
-    return name == "offscreen" || name == "minimal";
 }
 
 // The offscreen platform says so whenever a window asks for something it
@@ -72,11 +50,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 QApplication* ExistingApplication() {
-    return TheProgram().app;
+    return TheApplication().app;
 }
 
 QApplication* EnsureApplication() {
-    ProgramState& state = TheProgram();
+    ApplicationState& state = TheApplication();
     if (state.app != nullptr) {
         return state.app;
     }
@@ -93,7 +71,7 @@ QApplication* EnsureApplication() {
     }
     // Qt gets the program's name only, so that no program option is taken
     // for one of Qt's.
-    state.qtArgv[0] = state.programName.data();
+    state.qtArgv[0] = ProgramNameForQt();
     state.app = new QApplication(state.qtArgc, state.qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The session manager's question is put to the windows as the automation
@@ -127,30 +105,13 @@ QString DisplayText(const char* text) {
 
 using namespace platform::user;
 
-void InitProgram(int argc, char** argv) {
-    ProgramState& state = TheProgram();
-    // Once Qt has the name it keeps pointing at it, so it stays as it is.
-    if (argc > 0 && argv != nullptr && argv[0] != nullptr && state.app == nullptr) {
-        state.programName = argv[0];
-    }
-}
-
-HINSTANCE GetProgramInstance() {
-    static char instanceTag;
-    return reinterpret_cast<HINSTANCE>(&instanceTag);
-}
-
 BOOL IsConsoleMode() {
-    ProgramState& state = TheProgram();
+    ApplicationState& state = TheApplication();
     if (state.consoleMode >= 0) {
         return state.consoleMode == 1 ? TRUE : FALSE;
     }
     if (state.app != nullptr) {
         return IsHeadlessPlatform(QGuiApplication::platformName().toStdString()) ? TRUE : FALSE;
     }
-    std::string platform = RequestedPlatform();
-    if (IsHeadlessPlatform(platform)) {
-        return TRUE;
-    }
-    return HasDisplay() ? FALSE : TRUE;
+    return ConsoleModeByEnvironment() ? TRUE : FALSE;
 }

@@ -6,16 +6,14 @@
 #include <time.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "app.h"
+#include "core/desktop.h"
 #include "platform/dde.h"
 #include "queue.h"
 #include "tasks.h"
 
 namespace {
-
-DWORD gWaitLimit = std::numeric_limits<DWORD>::max();
 
 // Lets Qt work until something happens or `ms` pass.
 void WaitAWhile(DWORD ms) {
@@ -51,7 +49,7 @@ BOOL UnpackDDElParam(UINT, LPARAM lParam, UINT_PTR* low, UINT_PTR* high) {
 
 BOOL DdeWaitMessage(HWND window, UINT message, DWORD limitMs, MSG* msg) {
     using namespace platform::user;
-    const DWORD limit = std::min(limitMs, gWaitLimit);
+    const DWORD limit = std::min(limitMs, platform::dde::CurrentWaitLimit());
     const DWORD start = NowMs();
     for (;;) {
         if (PeekMessage(msg, window, message, message, PM_REMOVE)) {
@@ -68,15 +66,3 @@ BOOL DdeWaitMessage(HWND window, UINT message, DWORD limitMs, MSG* msg) {
         WaitAWhile(limit - waited);
     }
 }
-
-namespace platform::dde {
-
-ScopedWaitLimit::ScopedWaitLimit(DWORD limitMs) : previous_(gWaitLimit) {
-    gWaitLimit = limitMs;
-}
-
-ScopedWaitLimit::~ScopedWaitLimit() {
-    gWaitLimit = previous_;
-}
-
-}  // namespace platform::dde

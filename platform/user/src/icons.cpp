@@ -20,13 +20,12 @@
 #include <vector>
 
 #include "app.h"
+#include "core/colours.h"
+#include "core/cursors.h"
 #include "records.h"
 
 namespace platform::user {
 namespace {
-
-// The standard cursors are small numbers; they never meet a pointer.
-enum CursorId : uintptr_t { CURSOR_ARROW = 1, CURSOR_IBEAM, CURSOR_WAIT, CURSOR_CROSS };
 
 struct CursorState {
     HCURSOR current = reinterpret_cast<HCURSOR>(CURSOR_ARROW);
@@ -90,41 +89,12 @@ bool IsResourceNumber(LPCSTR name) {
     return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
 }
 
-// The system colours (0x00BBGGRR): the classic desktop scheme until Qt is
-// there, then the desktop's palette, followed whenever it changes.
-struct SysColors {
-    bool fromDesktop = false;
-    COLORREF colors[21] = {
-        0xC0C0C0,  // COLOR_SCROLLBAR
-        0x808000,  // COLOR_BACKGROUND
-        0x800000,  // COLOR_ACTIVECAPTION
-        0x808080,  // COLOR_INACTIVECAPTION
-        0xC0C0C0,  // COLOR_MENU
-        0xFFFFFF,  // COLOR_WINDOW
-        0x000000,  // COLOR_WINDOWFRAME
-        0x000000,  // COLOR_MENUTEXT
-        0x000000,  // COLOR_WINDOWTEXT
-        0xFFFFFF,  // COLOR_CAPTIONTEXT
-        0xC0C0C0,  // COLOR_ACTIVEBORDER
-        0xC0C0C0,  // COLOR_INACTIVEBORDER
-        0x808080,  // COLOR_APPWORKSPACE
-        0x800000,  // COLOR_HIGHLIGHT
-        0xFFFFFF,  // COLOR_HIGHLIGHTTEXT
-        0xC0C0C0,  // COLOR_BTNFACE
-        0x808080,  // COLOR_BTNSHADOW
-        0x808080,  // COLOR_GRAYTEXT
-        0x000000,  // COLOR_BTNTEXT
-        0xC0C0C0,  // COLOR_INACTIVECAPTIONTEXT
-        0xFFFFFF,  // COLOR_BTNHIGHLIGHT
-    };
-};
-
 COLORREF FromQColor(const QColor& color) {
     return static_cast<COLORREF>(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
 // Each system colour as the desktop's palette has it.
-void TakeDesktopColours(SysColors& table) {
+void TakeDesktopColours(SysColourTable& table) {
     const QPalette palette = QApplication::palette();
     auto role = [&palette](QPalette::ColorRole which) {
         return FromQColor(palette.color(QPalette::Active, which));
@@ -176,8 +146,9 @@ class PaletteWatcher : public QObject {
     bool eventFilter(QObject* object, QEvent* event) override;
 };
 
-SysColors& TheSysColors() {
-    static SysColors table;
+// The layer's table, which the desktop's palette fills once Qt is there.
+SysColourTable& TheSysColors() {
+    SysColourTable& table = TheSysColourTable();
     if (!table.fromDesktop && ExistingApplication() != nullptr) {
         table.fromDesktop = true;
         TakeDesktopColours(table);
@@ -227,24 +198,6 @@ QPixmap IconPixmap(HICON icon) {
 }  // namespace platform::user
 
 using namespace platform::user;
-
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
-    if (instance != nullptr || !IsResourceNumber(name)) {
-        return nullptr;
-    }
-    switch (reinterpret_cast<uintptr_t>(name)) {
-        case 32512:
-            return reinterpret_cast<HCURSOR>(CURSOR_ARROW);
-        case 32513:
-            return reinterpret_cast<HCURSOR>(CURSOR_IBEAM);
-        case 32514:
-            return reinterpret_cast<HCURSOR>(CURSOR_WAIT);
-        case 32515:
-            return reinterpret_cast<HCURSOR>(CURSOR_CROSS);
-        default:
-            return nullptr;
-    }
-}
 
 HCURSOR SetCursor(HCURSOR cursor) {
     CursorState& state = TheCursors();

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/qt_backend.h"
 #include "platform/dde.h"
 #include "platform/freedesktop.h"
 #include "platform/winexec.h"
@@ -274,6 +275,10 @@ LRESULT ShellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+}  // namespace
+
+// WinExec of the shell (the stand-in that core/desktop.cpp registers from
+// the start, as the original desktop could start its shell at any time).
 UINT ShellStandIn(const std::string& /*tail*/, UINT /*show*/) {
     if (TheShell().absent) {
         return WINEXEC_FILE_NOT_FOUND;
@@ -282,10 +287,12 @@ UINT ShellStandIn(const std::string& /*tail*/, UINT /*show*/) {
     return TheShell().window != nullptr ? WINEXEC_STARTED : WINEXEC_NO_MEMORY;
 }
 
-// The shell can be started from the beginning, as on the original desktop.
-const bool gRegistered = (RegisterStandIn(desktop::SHELL_NAME, ShellStandIn), true);
-
-}  // namespace
+void SetShellAbsent(bool absent) {
+    if (absent) {
+        desktop::StopShell();
+    }
+    TheShell().absent = absent;
+}
 
 void StartDesktopShell() {
     Shell& shell = TheShell();
@@ -319,15 +326,6 @@ void StartDesktopShell() {
 namespace platform::desktop {
 
 using platform::user::TheShell;
-
-ScopedShellAbsent::ScopedShellAbsent() {
-    StopShell();
-    TheShell().absent = true;
-}
-
-ScopedShellAbsent::~ScopedShellAbsent() {
-    TheShell().absent = false;
-}
 
 void RunAsOtherTask(HWND window) {
     platform::user::MarkOtherTask(window);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/classes.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -21,17 +22,6 @@ class QMenuBar;
 class QWidget;
 
 namespace platform::user {
-
-// What a window is underneath: a window of a registered class paints on a
-// surface of its own; dialogs and the standard controls are Qt widgets.
-enum class Kind { Custom, Dialog, Static, Button, Edit, ComboBox, ListBox };
-
-struct ClassRecord {
-    std::string name;
-    WNDCLASS wc{};
-    Kind kind = Kind::Custom;
-    int windowCount = 0;
-};
 
 struct MenuRecord;
 

@@ -1,4 +1,5 @@
-// Window classes, windows, their fields and the default window procedure.
+// Windows and their fields, and the default window procedure (the window
+// classes are kept by the Qt-free part of the layer, core/classes.h).
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -10,12 +11,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "app.h"
 #include "backend.h"
-#include "controls.h"
-#include "dialog_class.h"
 #include "gdi.h"
 #include "menus.h"
 #include "platform/gdi.h"
@@ -34,48 +32,6 @@ std::string Lower(const char* text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return name;
-}
-
-// The registered classes by lower-case name, the standard classes among them
-// from the start, and the atom that the next registered class gets.
-struct ClassTable {
-    std::unordered_map<std::string, std::unique_ptr<ClassRecord>> byName;
-    WORD nextAtom = 0xC000;
-};
-
-void AddStandardClass(ClassTable& table, const char* name, Kind kind, WNDPROC proc) {
-    auto record = std::make_unique<ClassRecord>();
-    record->name = name;
-    record->kind = kind;
-    record->wc.lpfnWndProc = proc;
-    record->wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    record->wc.lpszClassName = nullptr;
-    table.byName.emplace(Lower(name), std::move(record));
-}
-
-ClassTable StandardClasses() {
-    ClassTable table;
-    AddStandardClass(table, "static", Kind::Static, StaticProc);
-    AddStandardClass(table, "button", Kind::Button, ButtonProc);
-    AddStandardClass(table, "edit", Kind::Edit, EditProc);
-    AddStandardClass(table, "combobox", Kind::ComboBox, ComboBoxProc);
-    AddStandardClass(table, "listbox", Kind::ListBox, ListBoxProc);
-    AddStandardClass(table, "#32770", Kind::Dialog, DialogWindowProc);
-    return table;
-}
-
-ClassTable& TheClasses() {
-    static ClassTable table = StandardClasses();
-    return table;
-}
-
-ClassRecord* FindClassRecord(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    auto& classes = TheClasses().byName;
-    auto it = classes.find(Lower(name));
-    return it == classes.end() ? nullptr : it->second.get();
 }
 
 QWidget* ClientWidget(HWND window) {
@@ -112,47 +68,6 @@ bool ExtraRange(const WindowRecord& window, int index, int width) {
 }  // namespace platform::user
 
 using namespace platform::user;
-
-WORD RegisterClass(const WNDCLASS* windowClass) {
-    if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
-        windowClass->lpszClassName[0] == '\0' || windowClass->lpfnWndProc == nullptr ||
-        windowClass->cbWndExtra < 0 || windowClass->cbClsExtra < 0) {
-        return 0;
-    }
-    ClassTable& classes = TheClasses();
-    std::string key = Lower(windowClass->lpszClassName);
-    if (classes.byName.count(key) != 0) {
-        return 0;
-    }
-    auto record = std::make_unique<ClassRecord>();
-    record->name = windowClass->lpszClassName;
-    record->wc = *windowClass;
-    record->kind = Kind::Custom;
-    ClassRecord* stored = record.get();
-    classes.byName.emplace(key, std::move(record));
-    stored->wc.lpszClassName = stored->name.c_str();
-    return classes.nextAtom++;
-}
-
-BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
-    auto& classes = TheClasses().byName;
-    auto it = classes.find(Lower(className));
-    if (it == classes.end() || it->second->kind != Kind::Custom || it->second->windowCount > 0) {
-        return FALSE;
-    }
-    classes.erase(it);
-    return TRUE;
-}
-
-BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* out) {
-    ClassRecord* record = FindClassRecord(className);
-    if (record == nullptr || out == nullptr) {
-        return FALSE;
-    }
-    *out = record->wc;
-    out->lpszClassName = record->name.c_str();
-    return TRUE;
-}
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU hMenu, HINSTANCE instance, LPVOID param) {

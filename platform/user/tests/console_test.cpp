@@ -24,8 +24,10 @@ struct ProbeRun {
 };
 
 // Runs the probe with no display and no Qt platform chosen; its standard
-// input is `input` (a file descriptor) or /dev/null.
-ProbeRun RunProbe(int input) {
+// input is `input` (a file descriptor) or /dev/null, its arguments
+// `arguments`, and `environment` ("NAME=value") is added to its environment.
+ProbeRun RunProbe(int input, const std::vector<std::string>& arguments = {},
+                  const std::vector<std::string>& environment = {}) {
     ProbeRun run;
     testsupport::ScratchDirectory dir;
     if (dir.path().empty()) {
@@ -43,6 +45,7 @@ ProbeRun RunProbe(int input) {
         }
         keep.push_back(variable);
     }
+    keep.insert(keep.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (std::string& variable : keep) {
         envp.push_back(variable.data());
@@ -59,9 +62,15 @@ ProbeRun RunProbe(int input) {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::string program = std::string(TRESSIL_BIN_DIR) + "/user_console_probe";
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()) == 0) {
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         waitpid(child, &run.status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -100,5 +109,48 @@ TEST(Console, AQuestionAsksOnTheTerminal) {
     EXPECT_EQ(run.out, "console=1 failure=1 question=6 dialog=250\n");
     EXPECT_NE(run.err.find("[Yes/No/Cancel, Enter for No]"), std::string::npos) << run.err;
 }
+
+// The window layer over Qt is loaded when the first window, box or dialog
+// is made, and not before: the dynamic loader, asked to tell every object it
+// loads (LD_DEBUG=files), names it and Qt only for the probe that asks the
+// user, and names the layer's Qt-free library for both.
+struct LoadedObjectsCase {
+    const char* title;
+    std::vector<std::string> arguments;
+    const char* out;
+    bool windowLayer;
+};
+
+void PrintTo(const LoadedObjectsCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class LoadedObjects : public ::testing::TestWithParam<LoadedObjectsCase> {};
+
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_P(LoadedObjects, HoldTheWindowLayerOnlyOnceAWindowIsMade) {
+    const LoadedObjectsCase& c = GetParam();
+    ProbeRun run = RunProbe(-1, c.arguments, {"LD_DEBUG=files"});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(Contains(run.err, "file=libtressil_user.so")) << run.err;
+    EXPECT_EQ(Contains(run.err, "libtressil_user_qt.so"), c.windowLayer) << run.err;
+    EXPECT_EQ(Contains(run.err, "libQt6Core.so"), c.windowLayer) << run.err;
+    EXPECT_EQ(Contains(run.err, "libQt6Widgets.so"), c.windowLayer) << run.err;
+    EXPECT_EQ(Contains(run.err, "libfontconfig.so"), c.windowLayer) << run.err;
+}
+
+const LoadedObjectsCase LOADED_OBJECTS_CASES[] = {
+    {"AsksTheUser", {}, "console=1 failure=1 question=7 dialog=250\n", true},
+    // COLOR_WINDOW of the classic scheme, white.
+    {"MakesNoWindow", {"windowless"}, "console=1 registered=1 known=1 window=ffffff\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Probes, LoadedObjects, ::testing::ValuesIn(LOADED_OBJECTS_CASES),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
