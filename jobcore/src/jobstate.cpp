@@ -20,6 +20,18 @@ FileQueue theQueue;
 PartRecord theParts[MAX_PARTS];
 PartRecord outsideRecord;
 int currentPart = 1;
+// Records from this one on have not been handed out since the table was
+// last cleared, so they are still empty. The table is 400 KiB, and a job
+// clears it when it starts: clearing only the records in use keeps a
+// one-part job from touching (and making resident) the rest.
+int recordsInUse = 1;
+
+PartRecord& HandOut(int k) {
+    if (k > recordsInUse) {
+        recordsInUse = k;
+    }
+    return theParts[k - 1];
+}
 
 // Name stem of the temporary files; the rest is made unique by the platform.
 // The dot hides them from file dialogs and file managers: they are the
@@ -75,11 +87,11 @@ PartRecord& PartAt(int k) {
         outsideRecord = PartRecord{};
         return outsideRecord;
     }
-    return theParts[k - 1];
+    return HandOut(k);
 }
 
 PartRecord& CurrentPart() {
-    return theParts[currentPart - 1];
+    return HandOut(currentPart);
 }
 
 int CurrentPartNumber() {
@@ -95,15 +107,17 @@ bool SetCurrentPart(int k) {
 }
 
 void ClearPartTable() {
-    for (PartRecord& record : theParts) {
-        record = PartRecord{};
+    for (int k = 1; k <= recordsInUse; ++k) {
+        theParts[k - 1] = PartRecord{};
     }
+    recordsInUse = 1;
     theJob.partCount = 0;
     currentPart = 1;
 }
 
 void RemovePartFiles() {
-    for (PartRecord& record : theParts) {
+    for (int k = 1; k <= recordsInUse; ++k) {
+        PartRecord& record = theParts[k - 1];
         if (record.path[0] != '\0') {
             // An output still being written has its bytes under a temporary
             // name; its final name may hold a file it was to replace.

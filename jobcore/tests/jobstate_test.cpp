@@ -119,6 +119,31 @@ TEST(PartTable, ClearEmptiesEveryRecordAndMakesRecordOneCurrent) {
     EXPECT_EQ(&CurrentPart(), &PartAt(1));
 }
 
+// Records written in one job, each reached one way only (as the current
+// record, or by number after a clear of a smaller table), are empty after
+// the next clear, however many jobs came between.
+TEST(PartTable, ClearEmptiesRecordsHowEverTheyWereReached) {
+    ClearPartTable();
+    ASSERT_TRUE(SetCurrentPart(MAX_PARTS));
+    SetText(CurrentPart().path, "last");
+    CurrentPart().part = MAX_PARTS;
+    ClearPartTable();
+    SetText(PartAt(3).path, "third");
+    ClearPartTable();
+    ASSERT_TRUE(SetCurrentPart(60));
+    CurrentPart().actualSize = 60;
+    ClearPartTable();
+    ClearPartTable();
+    for (int k = 1; k <= MAX_PARTS; ++k) {
+        ASSERT_TRUE(SetCurrentPart(k));
+        const PartRecord& r = CurrentPart();
+        EXPECT_EQ(r.part, 0) << k;
+        EXPECT_EQ(r.actualSize, 0) << k;
+        EXPECT_STREQ(r.path, "") << k;
+    }
+    ClearPartTable();
+}
+
 TEST(PartTable, NumbersOutsideTheTableNeverReachIt) {
     ClearPartTable();
     for (int k : {-1, 0, MAX_PARTS + 1, 1000}) {
@@ -171,6 +196,16 @@ TEST_F(PartFiles, RemovePartFilesDeletesExactlyTheNamedFilesOnce) {
     Make("part2");
     RemovePartFiles();
     EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"input.uue", "other", "part1", "part2"}));
+}
+
+// The last record, written as the current one, names a file like any other.
+TEST_F(PartFiles, RemovePartFilesReachesTheLastRecord) {
+    ASSERT_TRUE(SetCurrentPart(MAX_PARTS));
+    SetText(CurrentPart().path, Make("part99").c_str());
+    SetText(PartAt(MAX_PARTS - 1).path, Make("part98").c_str());
+    RemovePartFiles();
+    EXPECT_TRUE(dir_.Entries().empty());
+    EXPECT_STREQ(PartAt(MAX_PARTS).path, "");
 }
 
 TEST_F(PartFiles, RemovePartFilesIgnoresFilesThatAreGone) {
