@@ -20,9 +20,9 @@ FileQueue theQueue;
 PartRecord theParts[MAX_PARTS];
 PartRecord outsideRecord;
 int currentPart = 1;
-// Records from this one on have not been handed out since the table was
-// last cleared, so they are still empty. The table is 400 KiB, and a job
-// clears it when it starts: clearing only the records in use keeps a
+// Records beyond the first `recordsInUse` have not been handed out since the
+// table was last cleared, so they are still empty. The table is 400 KiB, and
+// a job clears it when it starts: clearing only the records in use keeps a
 // one-part job from touching (and making resident) the rest.
 int recordsInUse = 1;
 
@@ -90,8 +90,10 @@ PartRecord& PartAt(int k) {
     return HandOut(k);
 }
 
+// The current record is handed out when it is made current (record 1 always
+// counts), so this call, made for every line, needs no look at the mark.
 PartRecord& CurrentPart() {
-    return HandOut(currentPart);
+    return theParts[currentPart - 1];
 }
 
 int CurrentPartNumber() {
@@ -102,6 +104,7 @@ bool SetCurrentPart(int k) {
     if (!IsPartNumber(k)) {
         return false;
     }
+    HandOut(k);
     currentPart = k;
     return true;
 }
