@@ -11,9 +11,15 @@ if(TRESSIL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tressil_warnings(<target>): the project's warning level for one target.
+# tressil_warnings(<target>): the project's warning level for one target;
+# in the sanitizer build, a program also gets the sanitizers' defaults
+# (cmake/sanitizer_defaults.cpp).
 function(tressil_warnings target)
   target_compile_options(${target} PRIVATE ${TRESSIL_WARNING_FLAGS})
+  get_target_property(type ${target} TYPE)
+  if(TRESSIL_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+  endif()
 endfunction()
 
 # tressil_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [NO_MAIN])
