@@ -1246,28 +1246,52 @@ TEST(ConsoleProgram, IsBoundToBothLibrariesWhenLoaded) {
 // The console run never loads the window layer: the dynamic loader, asked to
 // tell every object it loads (LD_DEBUG=files), names the libraries of ours
 // and none of Qt's (the platform layer's tests show the same check naming Qt
-// once a window is made).
-TEST(ConsoleProgram, LoadsNoWindowLayer) {
+// once a window is made). GMime comes in only for a decode that reads a MIME
+// parameter.
+struct LoadedObjectsCase {
+    const char* title;
+    std::vector<std::string> arguments;
+    const char* output;  // under the work directory
+    std::string bytes;   // what the output holds
+    bool gmime;
+};
+
+void PrintTo(const LoadedObjectsCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class ConsoleObjects : public ::testing::TestWithParam<LoadedObjectsCase> {};
+
+TEST_P(ConsoleObjects, LeaveOutTheWindowLayer) {
+    const LoadedObjectsCase& c = GetParam();
     ProgramCopy program;
     program.Configure({});
     WriteFile(program.Work("DATA.BIN"), "data\n");
     WriteFile(program.Work("PIC.uue"), PictureUu());
+    WriteFile(program.Work("MAIL.txt"),
+              "Content-Type: application/octet-stream; name=\"m.bin\"\n"
+              "Content-Transfer-Encoding: base64\n\nZGF0YQo=\n");
     ProgramCopy::Streams streams;
     streams.environment = {"LD_DEBUG=files"};
-    ProgramCopy::Run run = program.Start({"-n", "-eu", "DATA.BIN"}, streams);
+    ProgramCopy::Run run = program.Start(c.arguments, streams);
     EXPECT_EQ(run.status, ALL_DONE) << run.errors;
-    EXPECT_TRUE(Contains(ReadFile(program.Work("DATA.uue")), "begin 644 DATA.BIN")) << run.errors;
-    ProgramCopy::Run decode = program.Start({"-n", "PIC.uue"}, streams);
-    EXPECT_EQ(decode.status, ALL_DONE) << decode.errors;
-    EXPECT_EQ(ReadFile(program.Work("pic.jpg")), Picture()) << decode.errors;
-    for (const std::string& errors : {run.errors, decode.errors}) {
-        // The loader's lines name every object it maps: ours are among them.
-        EXPECT_TRUE(Contains(errors, "file=libkavril3.so")) << errors;
-        EXPECT_TRUE(Contains(errors, "file=libtressil_user.so")) << errors;
-        EXPECT_FALSE(Contains(errors, "libtressil_user_qt.so")) << errors;
-        EXPECT_FALSE(Contains(errors, "libQt6")) << errors;
-        EXPECT_FALSE(Contains(errors, "libfontconfig")) << errors;
-    }
+    EXPECT_TRUE(Contains(ReadFile(program.Work(c.output)), c.bytes)) << run.errors;
+    // The loader's lines name every object it maps: ours are among them.
+    EXPECT_TRUE(Contains(run.errors, "file=libkavril3.so")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "file=libtressil_user.so")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "libtressil_user_qt.so")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "libQt6")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "libfontconfig")) << run.errors;
+    EXPECT_EQ(Contains(run.errors, "libgmime-3.0.so"), c.gmime) << run.errors;
 }
+
+const LoadedObjectsCase CONSOLE_OBJECTS_CASES[] = {
+    {"UuEncode", {"-n", "-eu", "DATA.BIN"}, "DATA.uue", "begin 644 DATA.BIN", false},
+    {"UuDecode", {"-n", "PIC.uue"}, "pic.jpg", Picture(), false},
+    {"MimeDecode", {"-n", "MAIL.txt"}, "m.bin", "data\n", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConsoleObjects, ::testing::ValuesIn(CONSOLE_OBJECTS_CASES),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
