@@ -1,5 +1,6 @@
 // The help file's markup: its size, the depth of its elements and tables, and
-// the spans of its table cells, counted in one pass.
+// the spans of its table cells, counted in one pass. It needs no Qt, so it
+// lives beside the class registry; the help window over Qt calls it.
 #include "platform/helpwindow.h"
 
 #include <cctype>
