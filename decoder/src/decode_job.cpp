@@ -2,8 +2,10 @@
 // lines, the loop of one attempt, the line read and the progress told, and
 // the fast step of a sound data line. The loop's hot callees live here and
 // are inline, so that the compiler folds them into the loop.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "binhex.h"
 #include "codec/checksums.h"
@@ -20,6 +22,7 @@
 #include "names.h"
 #include "platform/files.h"
 #include "sound_lines.h"
+#include "sound_lines_inline.h"
 #include "sum_runs.h"
 #include "text_scan.h"
 #include "yenc_reader.h"
@@ -105,6 +108,9 @@ void DecodeRun::StartAttempt() {
     pendingCount_ = 0;
     deferSum_ = false;
     spanPercent_ = -2;
+    // The window takes lines as a text handle without CR LF translation
+    // delivers them (the job's input is read in mode 12).
+    runsApply_ = fast_ && KVGETFTYPE(input_) == KV_FTYPE_TEXT && KVGETCRLF(input_) == 0;
 }
 
 LoopEnd DecodeRun::RunLoop() {
@@ -121,8 +127,11 @@ LoopEnd DecodeRun::RunLoop() {
         }
         c_.readNext = true;
         const int64_t before = c_.bytesRead;
-        // A sound data line needs nothing of DECODELINES but its decoding.
-        if (!(fast_ && c_.state == DECODELINES && DecodeSoundDataLine())) {
+        // A sound data line needs nothing of DECODELINES but its decoding,
+        // and neither do the sound lines behind it.
+        if (fast_ && c_.state == DECODELINES && DecodeSoundDataLine()) {
+            DecodeSoundRun();
+        } else {
             Step();
         }
         // Steps that keep their line hand it to a step that reads on; should
@@ -177,6 +186,193 @@ inline bool DecodeRun::DecodeSoundDataLine() {
         ProcessPendingMessages(4);
     }
     return true;
+}
+
+// Whether a run of sound lines may go on after the message pump: the tests
+// of DecodeSoundDataLine that hold for every line of the run, asked again.
+inline bool DecodeRun::SoundRunGoesOn(CodeMethod method) const {
+    return c_.readNext && c_.state == DECODELINES && !job_.cancelRequested &&
+           job_.codeMethod == method && !c_.quotedPrintable &&
+           job_.fileFormat != codec::FORMAT_MIME_PARTIAL && (c_.methodKnown || !MethodFromData());
+}
+
+// A base64 line whose first character may begin a line that ends the data
+// is data when CheckDataEnd says so. Only a line of whole groups without
+// blanks or NULs is asked: on such a line no rule of CheckDataEnd reads on or
+// steps a sum (those are the rules of end lines and blank lines), so asking
+// changes nothing.
+bool DecodeRun::MimeDataLine(const unsigned char* text, int length) {
+    if (length == 0 || length % 4 != 0) {
+        return false;
+    }
+    const auto size = static_cast<size_t>(length);
+    if (std::memchr(text, ' ', size) != nullptr || std::memchr(text, '\t', size) != nullptr ||
+        std::memchr(text, '\0', size) != nullptr) {
+        return false;
+    }
+    LineBuffer copy;
+    std::memcpy(copy, text, size + 1);
+    copy[length + 1] = '\0';
+    int16_t part = 0;
+    int16_t total = 0;
+    return CheckDataEnd(c_, copy, c_.headerPart, part, total, input_) == DATA_LINE;
+}
+
+// The sound data lines behind the one DecodeSoundDataLine has just decoded,
+// taken straight from the input's blocks. Each gets what DecodeSoundDataLine
+// and the loop around it would give it when the line reader had read it: its
+// line number and the bytes read, its bytes and sums, the writes, the
+// message pump, the percentage, the look at Cancel. The run stops before the
+// first line that is not one of them (a line that may end the data, that
+// DecodeSoundLine refuses, that is long, or that the input's end cuts off),
+// after a write that failed and after a cancel; the bytes not taken go back
+// to the input, and the line reader reads on from there.
+inline void DecodeRun::DecodeSoundRun() {
+    if (!runsApply_ || !c_.readNext || c_.state != DECODELINES || job_.cancelRequested ||
+        lineDelivered_ == 0) {
+        return;
+    }
+    const char lineEnd = line_[lineDelivered_ - 1];
+    if (lineEnd != '\r' && lineEnd != '\n') {
+        return;
+    }
+    // The loop tells the percentage of the line just decoded before it reads
+    // the next one.
+    ReportPercent();
+    if (job_.cancelRequested) {
+        return;
+    }
+    switch (job_.codeMethod) {
+        case CodeMethod::UU:
+            return DecodeSoundRunOf<CodeMethod::UU>(lineEnd == '\r');
+        case CodeMethod::XX:
+            return DecodeSoundRunOf<CodeMethod::XX>(lineEnd == '\r');
+        case CodeMethod::MIME:
+            return DecodeSoundRunOf<CodeMethod::MIME>(lineEnd == '\r');
+        default:
+            return;
+    }
+}
+
+template <CodeMethod METHOD>
+void DecodeRun::DecodeSoundRunOf(bool crBefore) {
+    constexpr bool mime = METHOD == CodeMethod::MIME;
+    PartRecord& record = CurrentPart();
+    const LineSums sums{job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_};
+    InputWindow& w = window_;
+    StartRun(w, crBefore);
+    // The counts of the lines taken are kept here and stored before anything
+    // else may look at them: a write, the pump, the percentage, the run's end.
+    int64_t lineNumber = c_.lineNumber;
+    int64_t bytesRead = c_.bytesRead;
+    int gathered = pendingCount_;
+    int64_t decoded = 0;
+    uint32_t dataLines = dataLines_;
+    const auto store = [&] {
+        c_.lineNumber = lineNumber;
+        c_.bytesRead = bytesRead;
+        pendingCount_ = gathered;
+        outputBytes_ += decoded;
+        decoded = 0;
+        if (!deferSum_) {
+            summedTo_ = outputBytes_;
+        }
+        dataLines_ = dataLines;
+    };
+    // Below this bytesRead, ReportPercent has nothing to do.
+    const auto quietUpTo = [&] {
+        const bool inSpan = c_.lastPercent == spanPercent_ && c_.inputSize == spanSize_ &&
+                            c_.bytesRead >= percentSpan_.from;
+        return inSpan ? percentSpan_.to : c_.bytesRead;
+    };
+    int64_t quietBelow = quietUpTo();
+    // Lines of one posting mostly have one length: the line end is looked
+    // for where the last line had it, and searched for only when it is not
+    // there or the line is refused at that length.
+    int guess = lineLength_;
+    bool cr = crBefore;
+    for (;;) {
+        const unsigned char* base = w.bytes.get();
+        const unsigned char* p = base + w.at;
+        const unsigned char* end = base + w.end;
+        // The LFs behind a CR that the line reader drops, and the line.
+        const unsigned char* text = p;
+        if (cr) {
+            while (text < end && *text == '\n') {
+                ++text;
+            }
+        }
+        const unsigned char* limit = std::min(end, p + RUN_LINE_MAX + 1);
+        const bool plain = text < limit && !MayEndData(static_cast<char>(*text));
+        uint8_t* to = pending_ + gathered;
+        const auto* line = reinterpret_cast<const char*>(text);
+        int n = -1;
+        const unsigned char* e = text + guess;
+        // DecodeSoundLine takes no line with a CR or LF before `length`: a
+        // line it takes at the length guessed ends there.
+        if (plain && e < limit && (*e == '\n' || *e == '\r')) {
+            n = sound_lines::DecodeLineOf<METHOD>(c_, line, guess, to, record, sums);
+        }
+        if (n < 0) {
+            e = text < limit ? FindLineEnd(text, limit) : limit;
+            if (e == limit) {
+                if (limit < end || w.ended || !ReadMore(w, input_)) {
+                    break;  // a long line, or the input's end
+                }
+                continue;
+            }
+            const int length = static_cast<int>(e - text);
+            if (!plain && !(mime && MimeDataLine(text, length))) {
+                break;
+            }
+            if (plain && length == guess) {
+                break;  // refused at this length already
+            }
+            n = sound_lines::DecodeLineOf<METHOD>(c_, line, length, to, record, sums);
+            if (n < 0) {
+                break;
+            }
+            guess = length;
+        }
+        const int length = static_cast<int>(e - text);
+        w.at = static_cast<int>(e + 1 - base);
+        w.taken = w.read - w.end + w.at;
+        cr = *e == '\r';
+        ++lineNumber;
+        bytesRead += length + 1;
+        gathered += n;
+        decoded += n;
+        // A failed write stops the job after the pump, as it does a line's
+        // step.
+        bool written = true;
+        if (gathered >= OUTPUT_BLOCK) {
+            store();
+            written = FlushOutput();
+            gathered = pendingCount_;
+        }
+        if (++dataLines % PUMP_LINES == 0) {
+            store();
+            ProcessPendingMessages(4);
+            if (!SoundRunGoesOn(METHOD)) {
+                break;
+            }
+            quietBelow = quietUpTo();
+        }
+        if (!written) {
+            break;
+        }
+        if (bytesRead >= quietBelow) {
+            store();
+            ReportPercent();
+            quietBelow = quietUpTo();
+            if (job_.cancelRequested) {
+                break;
+            }
+        }
+    }
+    store();
+    w.crTaken = cr;
+    EndRun(w, input_);
 }
 
 inline void DecodeRun::ReadLine() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "names.h"
 #include "progress.h"
 #include "sound_lines.h"
+#include "sound_runs.h"
 #include "yenc_reader.h"
 
 namespace decoder {
@@ -38,8 +40,9 @@ constexpr int16_t CHOICE_SKIP_ALL = IDC_SKIPALLLINES;
 constexpr int STEPS_IN_PLACE_MAX = 64;
 // Data lines between two runs of the message pump.
 constexpr uint32_t PUMP_LINES = 32;
-// Decoded bytes gathered before they are written (fast paths).
-constexpr int OUTPUT_BLOCK = 32768;
+// Decoded bytes gathered before they are written (fast paths): a block that
+// goes straight from here to the file.
+constexpr int OUTPUT_BLOCK = 262144;
 
 // How an attempt's loop ended.
 enum class LoopEnd {
@@ -101,6 +104,12 @@ class DecodeRun {
     // The fast step of a sound data line; false when the line needs the
     // step of its state.
     bool DecodeSoundDataLine();
+    // The sound data lines behind it, straight from the input's blocks.
+    void DecodeSoundRun();
+    template <CodeMethod METHOD>
+    void DecodeSoundRunOf(bool crBefore);
+    bool SoundRunGoesOn(CodeMethod method) const;
+    bool MimeDataLine(const unsigned char* text, int length);
 
     // Helpers.
     void ReadLine();
@@ -159,7 +168,9 @@ class DecodeRun {
     // The fast paths, as they were when the job started.
     const bool fast_ = DecodeFastPathsOn();
     // Decoded bytes of the open output not yet written (fast paths only).
-    uint8_t pending_[OUTPUT_BLOCK + SOUND_LINE_OUT_SIZE] = {};
+    std::unique_ptr<uint8_t[]> pendingBlock_ =
+        std::make_unique<uint8_t[]>(OUTPUT_BLOCK + SOUND_LINE_OUT_SIZE);
+    uint8_t* const pending_ = pendingBlock_.get();
     int pendingCount_ = 0;
     // A Single File output's file sum is not stepped line by line but only
     // when a whole-file checksum line asks for it (fast paths): fileSumActual
@@ -191,6 +202,10 @@ class DecodeRun {
     // same name gets a numbered name beside the first.
     std::vector<std::string> written_;
     uint32_t dataLines_ = 0;
+    // The buffer path: its window, and whether the input's handle reads
+    // lines as the window takes them (checked when an attempt starts).
+    InputWindow window_;
+    bool runsApply_ = false;
     int stepsInPlace_ = 0;
 };
 

@@ -1,154 +1,24 @@
 // Sound data lines, many groups at a time.
-//
-// On a line that the character rules accept, those rules step the section
-// sum with every character of the line in order and one LF for its line end,
-// and the file sum with every byte stored in order; so once the line is known
-// to be sound, both sums are runs over the line and over the bytes.
 #include "sound_lines.h"
 
-#include "codec/alphabets.h"
-#include "codec/checksums.h"
-#include "jobcore/jobstate.h"
-#include "sum_runs.h"
-#include "text_scan.h"
+#include "sound_lines_inline.h"
 
 namespace decoder {
-namespace {
 
 using codec::CodeMethod;
-using codec::DecodeTableData;
 
-// The bytes of a group cut short after `taken` characters (2 or 3): one or
-// two bytes; false when a character lies outside the table.
-[[gnu::always_inline]] inline bool DecodeShortGroup(const DecodeTableData& table,
-                                                    const unsigned char* s, int taken,
-                                                    uint8_t* out) {
-    const int v0 = table[s[0]];
-    const int v1 = table[s[1]];
-    const int v2 = taken == 3 ? table[s[2]] : 0;
-    if (v0 < 0 || v1 < 0 || v2 < 0) {
-        return false;
-    }
-    out[0] = static_cast<uint8_t>(v0 << 2 | v1 >> 4);
-    if (taken == 3) {
-        out[1] = static_cast<uint8_t>(v1 << 4 | v2 >> 2);
-    }
-    return true;
-}
-
-[[gnu::always_inline]] inline void Commit(DecodeContext& context, const unsigned char* s,
-                                          int length, const uint8_t* out, int stored,
-                                          PartRecord& record, LineSums sums) {
-    if (sums.section) {
-        uint16_t sum = SumRun(s, length, record.actualSum);
-        if (s[length] != '\0') {
-            sum = codec::SumRStep('\n', sum);
-        }
-        record.actualSum = sum;
-    }
-    record.actualSize += length + 1;
-    if (sums.file) {
-        context.fileSumActual = SumRun(out, stored, context.fileSumActual);
-    }
-}
-
-[[gnu::always_inline]] inline int DecodeSixBitSound(DecodeContext& context, const unsigned char* s,
-                                                    int length, GroupAlphabet alphabet,
-                                                    const DecodeTableData& table, uint8_t* out,
-                                                    PartRecord& record, LineSums sums) {
-    const int n = table[s[0]];
-    if (n < 0 || length < 1) {
-        return -1;
-    }
-    // The length character's bytes against the characters present; up to
-    // three bytes' worth of extra characters are padding.
-    const int carried = (3 * length - 3) / 4;
-    if (n > carried || carried > n + 2) {
-        return -1;
-    }
-    const int groups = n / 3;
-    const int rest = n % 3;
-    if (!DecodeGroupRun(alphabet, s + 1, groups, out)) {
-        return -1;
-    }
-    const int used = 4 * groups + (rest == 0 ? 0 : rest + 1);
-    if (rest != 0 && !DecodeShortGroup(table, s + 1 + 4 * groups, rest + 1, out + 3 * groups)) {
-        return -1;
-    }
-    // The padding behind the groups only enters the section sum; the line's
-    // text must not end before `length`.
-    for (int i = 1 + used; i < length; ++i) {
-        if (IsLineEnd(static_cast<char>(s[i]))) {
-            return -1;
-        }
-    }
-    Commit(context, s, length, out, n, record, sums);
-    return n;
-}
-
-[[gnu::always_inline]] inline int DecodeMimeSound(DecodeContext& context, const unsigned char* s,
-                                                  int length, uint8_t* out, PartRecord& record,
-                                                  LineSums sums) {
-    if (length == 0 || length % 4 != 0) {
-        return -1;
-    }
-    const int groups = length / 4;
-    if (!DecodeGroupRun(GroupAlphabet::MIME, s, groups - 1, out)) {
-        return -1;
-    }
-    // The last group may end the data with its pads: "=" third gives one
-    // byte, "=" fourth two. The first two characters read "=" as zero bits.
-    const DecodeTableData& table = codec::MIME_DECODE;
-    const unsigned char* last = s + length - 4;
-    uint8_t* to = out + 3 * (groups - 1);
-    int bytes = 3;
-    if (last[2] == '=') {
-        bytes = 1;
-    } else if (last[3] == '=') {
-        bytes = 2;
-    }
-    if (bytes == 3) {
-        const int v3 = table[last[3]];
-        if (v3 < 0 || !DecodeShortGroup(table, last, 3, to)) {
-            return -1;
-        }
-        to[2] = static_cast<uint8_t>(table[last[2]] << 6 | v3);
-    } else if (!DecodeShortGroup(table, last, bytes + 1, to)) {
-        return -1;
-    }
-    // Characters behind a pad are not looked up, but a blank or a line end
-    // among them would end the line's text.
-    for (int i = bytes + 1; i < 4; ++i) {
-        const char c = static_cast<char>(last[i]);
-        if (IsLineEnd(c) || IsBlank(c)) {
-            return -1;
-        }
-    }
-    const int stored = 3 * (groups - 1) + bytes;
-    Commit(context, s, length, out, stored, record, sums);
-    return stored;
-}
-
-}  // namespace
-
-int DecodeSoundLine(DecodeContext& context, const LineBuffer& line, int length, CodeMethod method,
+int DecodeSoundLine(DecodeContext& context, const char* line, int length, CodeMethod method,
                     uint8_t* out, PartRecord& record, LineSums sums) {
-    if (length < 0 || length >= LINE_BUFFER_SIZE) {
-        return -1;
-    }
-    const auto* s = reinterpret_cast<const unsigned char*>(line);
-    if (!IsLineEnd(line[length])) {
-        return -1;
-    }
     switch (method) {
         case CodeMethod::UU:
-            return DecodeSixBitSound(context, s, length, GroupAlphabet::UU, codec::UU_DECODE, out,
-                                     record, sums);
+            return sound_lines::DecodeLineOf<CodeMethod::UU>(context, line, length, out, record,
+                                                             sums);
         case CodeMethod::XX:
-            return DecodeSixBitSound(context, s, length, GroupAlphabet::XX, codec::XX_DECODE, out,
-                                     record, sums);
+            return sound_lines::DecodeLineOf<CodeMethod::XX>(context, line, length, out, record,
+                                                             sums);
         case CodeMethod::MIME:
-            return DecodeMimeSound(context, s, length, out, record, sums);
+            return sound_lines::DecodeLineOf<CodeMethod::MIME>(context, line, length, out, record,
+                                                               sums);
         default:
             return -1;
     }

@@ -35,7 +35,7 @@ struct LineSums {
     bool file = true;
 };
 
-int DecodeSoundLine(DecodeContext& context, const LineBuffer& line, int length,
-                    codec::CodeMethod method, uint8_t* out, PartRecord& record, LineSums sums);
+int DecodeSoundLine(DecodeContext& context, const char* line, int length, codec::CodeMethod method,
+                    uint8_t* out, PartRecord& record, LineSums sums);
 
 }  // namespace decoder

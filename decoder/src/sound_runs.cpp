@@ -1,0 +1,114 @@
+// The input window of the decode job's buffer path.
+#include "sound_runs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kavril3.h"
+#include "platform/files.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace decoder {
+namespace {
+
+RunBlocks blocksInForce;
+
+// The window's room: the largest block, behind the start of a line that
+// straddled the block before, and the NUL a text handle's block read puts
+// behind its bytes.
+int CapacityFor(const RunBlocks& blocks) {
+    return blocks.most + 2 * RUN_LINE_MAX + 2;
+}
+
+}  // namespace
+
+RunBlocks SoundRunBlocks() {
+    return blocksInForce;
+}
+
+void UseSoundRunBlocks(RunBlocks blocks) {
+    blocks.first = std::max(blocks.first, 1);
+    blocks.most = std::max(blocks.most, blocks.first);
+    blocksInForce = blocks;
+}
+
+void StartRun(InputWindow& window, bool crBefore) {
+    const int capacity = CapacityFor(blocksInForce);
+    if (window.capacity != capacity) {
+        // Zeroed, so that the line end search never reads bytes never written.
+        window.bytes =
+            std::make_unique<unsigned char[]>(static_cast<size_t>(capacity) + WINDOW_SPARE);
+        window.capacity = capacity;
+    }
+    window.at = window.end = 0;
+    window.nextRead = blocksInForce.first;
+    window.read = window.taken = 0;
+    window.crTaken = crBefore;
+    window.ended = false;
+}
+
+bool ReadMore(InputWindow& window, int16_t input) {
+    const int keep = window.end - window.at;
+    if (keep > 0 && window.at > 0) {
+        std::memmove(window.bytes.get(), window.bytes.get() + window.at, static_cast<size_t>(keep));
+    }
+    window.at = 0;
+    window.end = keep;
+    const int room = window.capacity - 1 - keep;
+    const int want = std::min(window.nextRead, room);
+    window.nextRead = std::min(2 * window.nextRead, blocksInForce.most);
+    const int32_t got = want > 0 ? KVGETBL(input, window.bytes.get() + keep, want) : 0;
+    if (got <= 0) {
+        window.ended = true;
+        return false;
+    }
+    window.read += got;
+    window.end += got;
+    return true;
+}
+
+void EndRun(InputWindow& window, int16_t input) {
+    // Nothing read beyond the last line taken: the handle stands where the
+    // line reader would leave it, having last read that line's end.
+    if (window.read == window.taken) {
+        return;
+    }
+    int64_t back = window.read - window.taken;
+    if (window.crTaken) {
+        ++back;
+    }
+    KVSEEK64(input, -back, FILE_CURRENT);
+    if (window.crTaken) {
+        // A text handle's block read puts a NUL behind the byte.
+        unsigned char cr[2];
+        KVGETB(input, cr, 1);
+    }
+    window.at = window.end = 0;
+}
+
+const unsigned char* FindLineEnd(const unsigned char* from, const unsigned char* limit) {
+    const unsigned char* p = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; p < limit; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (mask != 0) {
+            const unsigned char* found = p + __builtin_ctz(mask);
+            return found < limit ? found : limit;
+        }
+    }
+    return limit;
+#else
+    for (; p < limit && *p != '\n' && *p != '\r'; ++p) {
+    }
+    return p;
+#endif
+}
+
+}  // namespace decoder
