@@ -260,7 +260,7 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
     PartRecord& record = CurrentPart();
     const LineSums sums{job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_};
     InputWindow& w = window_;
-    StartRun(w, crBefore);
+    StartRun(w, input_, crBefore);
     // The counts of the lines taken are kept here and stored before anything
     // else may look at them: a write, the pump, the percentage, the run's end.
     int64_t lineNumber = c_.lineNumber;

@@ -35,7 +35,7 @@ void UseSoundRunBlocks(RunBlocks blocks) {
     blocksInForce = blocks;
 }
 
-void StartRun(InputWindow& window, bool crBefore) {
+void StartRun(InputWindow& window, int16_t input, bool crBefore) {
     const int capacity = CapacityFor(blocksInForce);
     if (window.capacity != capacity) {
         // Zeroed, so that the line end search never reads bytes never written.
@@ -45,6 +45,7 @@ void StartRun(InputWindow& window, bool crBefore) {
     }
     window.at = window.end = 0;
     window.nextRead = blocksInForce.first;
+    window.start = KVTELL64(input);
     window.read = window.taken = 0;
     window.crTaken = crBefore;
     window.ended = false;
@@ -73,14 +74,15 @@ bool ReadMore(InputWindow& window, int16_t input) {
 void EndRun(InputWindow& window, int16_t input) {
     // Nothing read beyond the last line taken: the handle stands where the
     // line reader would leave it, having last read that line's end.
-    if (window.read == window.taken) {
+    if (window.read == window.taken && !window.ended) {
         return;
     }
-    int64_t back = window.read - window.taken;
-    if (window.crTaken) {
-        ++back;
+    const int64_t behind = window.crTaken ? window.taken - 1 : window.taken;
+    if (window.start >= 0) {
+        KVSEEK64(input, window.start + behind, FILE_BEGIN);
+    } else {
+        KVSEEK64(input, behind - window.read, FILE_CURRENT);
     }
-    KVSEEK64(input, -back, FILE_CURRENT);
     if (window.crTaken) {
         // A text handle's block read puts a NUL behind the byte.
         unsigned char cr[2];

@@ -34,24 +34,26 @@ RunBlocks SoundRunBlocks();
 void UseSoundRunBlocks(RunBlocks blocks);
 
 // Bytes read from the input that a run has not taken yet: [at, end) of
-// `bytes`. `read` counts every byte read in this run, `taken` those taken up
-// to and including the line end of the last line taken; `crTaken` says that
-// line end was a CR, whose LFs the line reader still drops.
+// `bytes`. `start` is the input's read position when the run started (-1
+// unknown), `read` counts every byte read in this run, `taken` those taken
+// up to and including the line end of the last line taken; `crTaken` says
+// that line end was a CR, whose LFs the line reader still drops.
 struct InputWindow {
     std::unique_ptr<unsigned char[]> bytes;
     int capacity = 0;
     int at = 0;
     int end = 0;
     int nextRead = 0;
+    int64_t start = -1;
     int64_t read = 0;
     int64_t taken = 0;
     bool crTaken = false;
     bool ended = false;  // the input gave nothing more (its end, or a failed read)
 };
 
-// Readies the window for a run behind a line that ended in a CR (`crBefore`)
-// or in a LF.
-void StartRun(InputWindow& window, bool crBefore);
+// Readies the window for a run from the read position of `input`, behind a
+// line that ended in a CR (`crBefore`) or in a LF.
+void StartRun(InputWindow& window, int16_t input, bool crBefore);
 
 // Keeps the bytes from `at` on at the front and reads the next block behind
 // them; false when the input gave nothing more.
@@ -60,6 +62,8 @@ bool ReadMore(InputWindow& window, int16_t input);
 // Gives back to the input every byte behind the last line taken: the read
 // position moves back to just behind its line end, and a CR there is read
 // again, so that the line reader drops the LFs behind it as it would have.
+// A block read that failed may have moved the position by bytes it never
+// delivered, so the place is found from where the run started.
 void EndRun(InputWindow& window, int16_t input);
 
 // The first CR or LF in [from, limit), or limit. Reads up to 15 bytes behind
