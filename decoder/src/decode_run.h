@@ -42,7 +42,7 @@ constexpr int STEPS_IN_PLACE_MAX = 64;
 constexpr uint32_t PUMP_LINES = 32;
 // Decoded bytes gathered before they are written (fast paths): a block that
 // goes straight from here to the file.
-constexpr int OUTPUT_BLOCK = 262144;
+constexpr int OUTPUT_BLOCK = 524288;
 
 // How an attempt's loop ended.
 enum class LoopEnd {
