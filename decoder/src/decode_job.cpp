@@ -259,6 +259,7 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
     constexpr bool mime = METHOD == CodeMethod::MIME;
     PartRecord& record = CurrentPart();
     const LineSums sums{job_.fileFormat != codec::FORMAT_SINGLE_FILE, !deferSum_};
+    const GroupRunDecoder decodeGroups = GroupRunDecoderFor(sound_lines::AlphabetOf<METHOD>());
     InputWindow& w = window_;
     StartRun(w, input_, crBefore);
     // The counts of the lines taken are kept here and stored before anything
@@ -291,10 +292,12 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
     // there or the line is refused at that length.
     int guess = lineLength_;
     bool cr = crBefore;
+    // The window's bytes: the next line starts at p; w.at and w.end are
+    // stored only where the window needs them.
+    const unsigned char* base = w.bytes.get();
+    const unsigned char* p = base + w.at;
+    const unsigned char* end = base + w.end;
     for (;;) {
-        const unsigned char* base = w.bytes.get();
-        const unsigned char* p = base + w.at;
-        const unsigned char* end = base + w.end;
         // The LFs behind a CR that the line reader drops, and the line.
         const unsigned char* text = p;
         if (cr) {
@@ -311,13 +314,21 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
         // DecodeSoundLine takes no line with a CR or LF before `length`: a
         // line it takes at the length guessed ends there.
         if (plain && e < limit && (*e == '\n' || *e == '\r')) {
-            n = sound_lines::DecodeLineOf<METHOD>(c_, line, guess, to, record, sums);
+            n = sound_lines::DecodeLineOf<METHOD>(c_, line, guess, to, record, sums, decodeGroups);
         }
         if (n < 0) {
             e = text < limit ? FindLineEnd(text, limit) : limit;
             if (e == limit) {
-                if (limit < end || w.ended || !ReadMore(w, input_)) {
+                if (limit < end || w.ended) {
                     break;  // a long line, or the input's end
+                }
+                w.at = static_cast<int>(p - base);
+                const bool more = ReadMore(w, input_);
+                base = w.bytes.get();
+                p = base + w.at;
+                end = base + w.end;
+                if (!more) {
+                    break;
                 }
                 continue;
             }
@@ -328,15 +339,14 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
             if (plain && length == guess) {
                 break;  // refused at this length already
             }
-            n = sound_lines::DecodeLineOf<METHOD>(c_, line, length, to, record, sums);
+            n = sound_lines::DecodeLineOf<METHOD>(c_, line, length, to, record, sums, decodeGroups);
             if (n < 0) {
                 break;
             }
             guess = length;
         }
         const int length = static_cast<int>(e - text);
-        w.at = static_cast<int>(e + 1 - base);
-        w.taken = w.read - w.end + w.at;
+        p = e + 1;
         cr = *e == '\r';
         ++lineNumber;
         bytesRead += length + 1;
@@ -371,6 +381,9 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
         }
     }
     store();
+    // ReadMore keeps read - end + at, the bytes of the run up to p.
+    w.at = static_cast<int>(p - base);
+    w.taken = w.read - w.end + w.at;
     w.crTaken = cr;
     EndRun(w, input_);
 }

@@ -484,6 +484,51 @@ bool DecodeGroupRun(GroupAlphabet alphabet, const unsigned char* text, int group
     return DecodeByTables(PositionsOf(alphabet), text, groups, out);
 }
 
+namespace {
+
+template <GroupAlphabet ALPHABET, GroupCoder CODER>
+bool DecodeRunWith(const unsigned char* text, int groups, uint8_t* out) {
+#if defined(TRESSIL_HAVE_VECTOR_CODERS)
+    if (groups >= 4) {
+        if constexpr (CODER == GroupCoder::AVX2) {
+            return DecodeByWideShuffles(ALPHABET, text, groups, out);
+        } else if constexpr (CODER == GroupCoder::SSSE3) {
+            return DecodeByShuffles(ALPHABET, text, groups, out);
+        }
+    }
+#endif
+    return DecodeByTables(PositionsOf(ALPHABET), text, groups, out);
+}
+
+template <GroupAlphabet ALPHABET>
+GroupRunDecoder DecoderOf() {
+    switch (theCoder) {
+        case GroupCoder::AVX2:
+            return DecodeRunWith<ALPHABET, GroupCoder::AVX2>;
+        case GroupCoder::SSSE3:
+            return DecodeRunWith<ALPHABET, GroupCoder::SSSE3>;
+        case GroupCoder::TABLES:
+            break;
+    }
+    return DecodeRunWith<ALPHABET, GroupCoder::TABLES>;
+}
+
+}  // namespace
+
+GroupRunDecoder GroupRunDecoderFor(GroupAlphabet alphabet) {
+    switch (alphabet) {
+        case GroupAlphabet::UU:
+            return DecoderOf<GroupAlphabet::UU>();
+        case GroupAlphabet::XX:
+            return DecoderOf<GroupAlphabet::XX>();
+        case GroupAlphabet::MIME:
+            return DecoderOf<GroupAlphabet::MIME>();
+        case GroupAlphabet::BINHEX:
+            break;
+    }
+    return DecoderOf<GroupAlphabet::BINHEX>();
+}
+
 int AlphabetRunLength(GroupAlphabet alphabet, const unsigned char* text, int limit) {
 #if defined(TRESSIL_HAVE_VECTOR_CODERS)
     if (theCoder == GroupCoder::AVX2) {

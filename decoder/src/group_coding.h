@@ -38,6 +38,11 @@ inline constexpr int RUN_READ_SPARE = 32;
 // nothing of use.
 bool DecodeGroupRun(GroupAlphabet alphabet, const unsigned char* text, int groups, uint8_t* out);
 
+// DecodeGroupRun for one alphabet under the coder in force when it is asked,
+// for a caller that decodes many runs and need not choose the coder for each.
+using GroupRunDecoder = bool (*)(const unsigned char* text, int groups, uint8_t* out);
+GroupRunDecoder GroupRunDecoderFor(GroupAlphabet alphabet);
+
 // The number of characters from `text` on, at most `limit`, that belong to
 // the alphabet. Reads up to RUN_READ_SPARE characters behind the limit.
 int AlphabetRunLength(GroupAlphabet alphabet, const unsigned char* text, int limit);

@@ -11,14 +11,14 @@ int DecodeSoundLine(DecodeContext& context, const char* line, int length, CodeMe
                     uint8_t* out, PartRecord& record, LineSums sums) {
     switch (method) {
         case CodeMethod::UU:
-            return sound_lines::DecodeLineOf<CodeMethod::UU>(context, line, length, out, record,
-                                                             sums);
+            return sound_lines::DecodeLineOf<CodeMethod::UU>(
+                context, line, length, out, record, sums, GroupRunDecoderFor(GroupAlphabet::UU));
         case CodeMethod::XX:
-            return sound_lines::DecodeLineOf<CodeMethod::XX>(context, line, length, out, record,
-                                                             sums);
+            return sound_lines::DecodeLineOf<CodeMethod::XX>(
+                context, line, length, out, record, sums, GroupRunDecoderFor(GroupAlphabet::XX));
         case CodeMethod::MIME:
-            return sound_lines::DecodeLineOf<CodeMethod::MIME>(context, line, length, out, record,
-                                                               sums);
+            return sound_lines::DecodeLineOf<CodeMethod::MIME>(
+                context, line, length, out, record, sums, GroupRunDecoderFor(GroupAlphabet::MIME));
         default:
             return -1;
     }

@@ -56,7 +56,7 @@ using codec::DecodeTableData;
 }
 
 [[gnu::always_inline]] inline int DecodeSixBitSound(DecodeContext& context, const unsigned char* s,
-                                                    int length, GroupAlphabet alphabet,
+                                                    int length, GroupRunDecoder decodeGroups,
                                                     const DecodeTableData& table, uint8_t* out,
                                                     PartRecord& record, LineSums sums) {
     const int n = table[s[0]];
@@ -71,7 +71,7 @@ using codec::DecodeTableData;
     }
     const int groups = n / 3;
     const int rest = n % 3;
-    if (!DecodeGroupRun(alphabet, s + 1, groups, out)) {
+    if (!decodeGroups(s + 1, groups, out)) {
         return -1;
     }
     const int used = 4 * groups + (rest == 0 ? 0 : rest + 1);
@@ -90,13 +90,13 @@ using codec::DecodeTableData;
 }
 
 [[gnu::always_inline]] inline int DecodeMimeSound(DecodeContext& context, const unsigned char* s,
-                                                  int length, uint8_t* out, PartRecord& record,
-                                                  LineSums sums) {
+                                                  int length, GroupRunDecoder decodeGroups,
+                                                  uint8_t* out, PartRecord& record, LineSums sums) {
     if (length == 0 || length % 4 != 0) {
         return -1;
     }
     const int groups = length / 4;
-    if (!DecodeGroupRun(GroupAlphabet::MIME, s, groups - 1, out)) {
+    if (!decodeGroups(s, groups - 1, out)) {
         return -1;
     }
     // The last group may end the data with its pads: "=" third gives one
@@ -132,10 +132,12 @@ using codec::DecodeTableData;
     return stored;
 }
 
-// DecodeSoundLine under one method.
+// DecodeSoundLine under one method, with the group decoder of its alphabet
+// (GroupRunDecoderFor).
 template <CodeMethod METHOD>
 [[gnu::always_inline]] inline int DecodeLineOf(DecodeContext& context, const char* line, int length,
-                                               uint8_t* out, PartRecord& record, LineSums sums) {
+                                               uint8_t* out, PartRecord& record, LineSums sums,
+                                               GroupRunDecoder decodeGroups) {
     if (length < 0 || length >= LINE_BUFFER_SIZE) {
         return -1;
     }
@@ -144,14 +146,26 @@ template <CodeMethod METHOD>
         return -1;
     }
     if constexpr (METHOD == CodeMethod::UU) {
-        return DecodeSixBitSound(context, s, length, GroupAlphabet::UU, codec::UU_DECODE, out,
-                                 record, sums);
+        return DecodeSixBitSound(context, s, length, decodeGroups, codec::UU_DECODE, out, record,
+                                 sums);
     } else if constexpr (METHOD == CodeMethod::XX) {
-        return DecodeSixBitSound(context, s, length, GroupAlphabet::XX, codec::XX_DECODE, out,
-                                 record, sums);
+        return DecodeSixBitSound(context, s, length, decodeGroups, codec::XX_DECODE, out, record,
+                                 sums);
     } else {
         static_assert(METHOD == CodeMethod::MIME);
-        return DecodeMimeSound(context, s, length, out, record, sums);
+        return DecodeMimeSound(context, s, length, decodeGroups, out, record, sums);
+    }
+}
+
+// The alphabet of a method's data lines.
+template <CodeMethod METHOD>
+constexpr GroupAlphabet AlphabetOf() {
+    if constexpr (METHOD == CodeMethod::UU) {
+        return GroupAlphabet::UU;
+    } else if constexpr (METHOD == CodeMethod::XX) {
+        return GroupAlphabet::XX;
+    } else {
+        return GroupAlphabet::MIME;
     }
 }
 
