@@ -49,6 +49,7 @@ constexpr PairTable MakePairs(const char* alphabet) {
 alignas(64) constexpr PairTable UU_PAIRS = MakePairs(UU_ALPHABET);
 alignas(64) constexpr PairTable XX_PAIRS = MakePairs(XX_ALPHABET);
 alignas(64) constexpr PairTable MIME_PAIRS = MakePairs(MIME_ALPHABET);
+alignas(64) constexpr PairTable BINHEX_PAIRS = MakePairs(BINHEX_ALPHABET);
 
 inline uint16_t Step(uint16_t sum, uint16_t value) {
     return static_cast<uint16_t>(std::rotr(sum, 1) + value);
@@ -141,6 +142,28 @@ int32_t CodeByTablesWith(const PairTable& table, char lengthCharacter, const uin
                                                            eolLength, out, sums);
 }
 
+// Groups of a stream, two characters a lookup; every group but the last
+// from one four-byte load.
+int32_t CodeGroupsByTables(const PairTable& table, const uint8_t* in, int32_t groups, char* out) {
+    int32_t g = 0;
+    for (; g + 1 < groups; ++g) {
+        uint32_t word;
+        std::memcpy(&word, in + 3 * g, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap32(word);
+        }
+        std::memcpy(out + 4 * g, &table.stored[word >> 20], 2);
+        std::memcpy(out + 4 * g + 2, &table.stored[(word >> 8) & 0xFFF], 2);
+    }
+    if (g < groups) {
+        const uint8_t* group = in + 3 * g;
+        const uint32_t bits = uint32_t{group[0]} << 16 | uint32_t{group[1]} << 8 | group[2];
+        std::memcpy(out + 4 * g, &table.stored[bits >> 12], 2);
+        std::memcpy(out + 4 * g + 2, &table.stored[bits & 0xFFF], 2);
+    }
+    return 4 * groups;
+}
+
 // Asked while static objects are made, before the run-time library has
 // looked at the processor itself.
 bool ProcessorRuns(LineCoder coder) {
@@ -212,6 +235,43 @@ int32_t EncodeFullLines(CodeMethod method, const uint8_t* in, int lines, const c
                                                              eolLength, out, sums, withSums)
                                     : CodeByTablesWith<false>(*table, '\0', in, lines, eol,
                                                               eolLength, out, sums, withSums);
+}
+
+int32_t EncodeGroups(CodeMethod method, const uint8_t* in, int32_t groups, char* out) {
+    const PairTable* table = nullptr;
+    const char* characters = nullptr;
+    switch (method) {
+        case CodeMethod::UU:
+            table = &UU_PAIRS;
+            characters = UU_ALPHABET;
+            break;
+        case CodeMethod::XX:
+            table = &XX_PAIRS;
+            characters = XX_ALPHABET;
+            break;
+        case CodeMethod::MIME:
+            table = &MIME_PAIRS;
+            characters = MIME_ALPHABET;
+            break;
+        case CodeMethod::BinHex:
+            table = &BINHEX_PAIRS;
+            characters = BINHEX_ALPHABET;
+            break;
+        default:
+            return -1;
+    }
+    if (groups < 0) {
+        return -1;
+    }
+#if defined(TRESSIL_HAVE_LINE_VECTORS)
+    if (theCoder == LineCoder::AVX2) {
+        detail::EncodeGroupsByAvx2(characters, in, groups, out);
+        return 4 * groups;
+    }
+#else
+    (void)characters;
+#endif
+    return CodeGroupsByTables(*table, in, groups, out);
 }
 
 }  // namespace codec

@@ -100,6 +100,30 @@ __attribute__((target("avx2"))) int32_t EncodeLinesByAvx2(const LineAlphabet& al
     return static_cast<int32_t>(next - out);
 }
 
+__attribute__((target("avx2"))) void EncodeGroupsByAvx2(const char* characters, const uint8_t* in,
+                                                        int32_t groups, char* out) {
+    const Tables256 t = LoadTables256(characters);
+    int32_t g = 0;
+    // Eight groups a step; the second load reads four bytes beyond them.
+    for (; groups - g >= 10; g += 8) {
+        Code32<0, 0>(t, in + 3 * g, in + 3 * g + 12, out + 4 * g);
+    }
+    if (groups - g >= 8) {
+        // The second load ends with the eighth group.
+        Code32<0, 4>(t, in + 3 * g, in + 3 * g + 8, out + 4 * g);
+        g += 8;
+    }
+    for (; g < groups; ++g) {
+        const uint8_t* group = in + 3 * g;
+        const uint32_t bits = uint32_t{group[0]} << 16 | uint32_t{group[1]} << 8 | group[2];
+        char* text = out + 4 * g;
+        text[0] = characters[bits >> 18];
+        text[1] = characters[(bits >> 12) & 0x3F];
+        text[2] = characters[(bits >> 6) & 0x3F];
+        text[3] = characters[bits & 0x3F];
+    }
+}
+
 }  // namespace codec::detail
 
 #endif

@@ -24,6 +24,12 @@ struct LineAlphabet {
 // characters stored. Only for a processor that runs AVX2.
 int32_t EncodeLinesByAvx2(const LineAlphabet& alphabet, const uint8_t* in, int lines,
                           const char* eol, int eolLength, char* out);
+
+// Codes `groups` groups of three bytes at `in` into four of the 64
+// `characters` each at `out`, with nothing between them; reads nothing
+// beyond the last group and writes nothing beyond its characters. Only for a
+// processor that runs AVX2.
+void EncodeGroupsByAvx2(const char* characters, const uint8_t* in, int32_t groups, char* out);
 #endif
 
 }  // namespace codec::detail

@@ -1,20 +1,21 @@
 // The batch line coder with each coder this processor runs (the tables and
-// the AVX2 shuffles) against the line coder: every byte value at
+// the AVX2 shuffles) against the line coder, and the group coder of streams
+// against the six-bit grouping bit by bit: every byte value at
 // every place of a line, every method and line end, any number of lines at
 // any alignment, read and written exactly within the blocks and the lines
 // (the memory behind both is a page that cannot be touched), and the sums
 // stepped as the line coder steps them.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "codec/alphabets.h"
 #include "codec/checksums.h"
 #include "codec/line_coding.h"
+#include "guarded_memory.h"
 
 namespace codec {
 void PrintTo(LineCoder coder, std::ostream* out);
@@ -46,32 +47,6 @@ void codec::PrintTo(LineCoder coder, std::ostream* out) {
 }
 
 namespace {
-
-// Memory of `size` bytes that ends where a page that cannot be touched
-// begins: a read or write past its end stops the test.
-class Guarded {
-  public:
-    explicit Guarded(size_t size) : size_(size) {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        span_ = (size + page_ - 1) / page_ * page_ + page_;
-        void* map =
-            mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        EXPECT_NE(map, MAP_FAILED);
-        base_ = static_cast<uint8_t*>(map);
-        EXPECT_EQ(mprotect(base_ + span_ - page_, page_, PROT_NONE), 0);
-    }
-    ~Guarded() { munmap(base_, span_); }
-    Guarded(const Guarded&) = delete;
-    Guarded& operator=(const Guarded&) = delete;
-
-    uint8_t* data() { return base_ + span_ - page_ - size_; }
-
-  private:
-    size_t size_;
-    size_t page_;
-    size_t span_;
-    uint8_t* base_;
-};
 
 // The lines as the line coder writes them, one call each, with its sums.
 std::string ByTheLineCoder(CodeMethod method, const uint8_t* in, int lines, const char* eol,
@@ -230,6 +205,79 @@ TEST_P(LineBatch, SumsFromTheLargestValue) {
     }
 }
 
+// The groups of a stream, the six-bit values taken bit by bit.
+std::string ReferenceGroups(CodeMethod method, const uint8_t* in, int groups) {
+    const char* alphabet = codec::Alphabet(method);
+    std::string text;
+    for (int value = 0; value < 4 * groups; ++value) {
+        int bits = 0;
+        for (int bit = 6 * value; bit < 6 * value + 6; ++bit) {
+            bits = bits << 1 | ((in[bit / 8] >> (7 - bit % 8)) & 1);
+        }
+        text += alphabet[bits];
+    }
+    return text;
+}
+
+// Codes `groups` groups at `in` into `out`, guarded memory of exactly their
+// length.
+void ExpectTheGroupsBitByBit(CodeMethod method, const uint8_t* in, int groups, Guarded& out) {
+    const std::string expected = ReferenceGroups(method, in, groups);
+    char* text = reinterpret_cast<char*>(out.data());
+    ASSERT_EQ(codec::EncodeGroups(method, in, groups, text), 4 * groups);
+    ASSERT_EQ(std::string(text, expected.size()), expected) << groups << " groups";
+}
+
+constexpr CodeMethod GROUP_METHODS[] = {CodeMethod::UU, CodeMethod::XX, CodeMethod::MIME,
+                                        CodeMethod::BinHex};
+
+// Every byte value at every place of a stream long enough for several
+// steps of eight groups and a tail, which ends where the memory ends.
+TEST_P(LineBatch, StreamGroupsEveryByteValueAtEveryPlace) {
+    std::mt19937 random(48);
+    constexpr int GROUPS = 8 + 8 + 8 + 3;
+    constexpr int BYTES = 3 * GROUPS;
+    for (const CodeMethod method : GROUP_METHODS) {
+        Guarded in(BYTES);
+        Guarded out(4 * GROUPS);
+        for (int i = 0; i < BYTES; ++i) {
+            in.data()[i] = static_cast<uint8_t>(random());
+        }
+        for (int place = 0; place < BYTES; ++place) {
+            for (int value = 0; value < 256; ++value) {
+                in.data()[place] = static_cast<uint8_t>(value);
+                ExpectTheGroupsBitByBit(method, in.data(), GROUPS, out);
+                if (HasFatalFailure()) {
+                    FAIL() << "value " << value << " at " << place << ", method "
+                           << static_cast<int>(method);
+                }
+            }
+        }
+    }
+}
+
+// Every count of groups from none to past five steps, at every alignment of
+// the input: nothing read or written outside the groups and their text.
+TEST_P(LineBatch, StreamGroupsOfEveryCountAtEveryAlignment) {
+    std::mt19937 random(49);
+    for (const CodeMethod method : GROUP_METHODS) {
+        for (int groups = 0; groups <= 44; ++groups) {
+            for (int shift = 0; shift < 32; ++shift) {
+                const size_t bytes = 3 * static_cast<size_t>(groups) + static_cast<size_t>(shift);
+                Guarded in(bytes);
+                Guarded out(4 * static_cast<size_t>(groups));
+                for (size_t i = 0; i < bytes; ++i) {
+                    in.data()[i] = static_cast<uint8_t>(random());
+                }
+                ExpectTheGroupsBitByBit(method, in.data() + shift, groups, out);
+                if (HasFatalFailure()) {
+                    FAIL() << "shift " << shift << ", method " << static_cast<int>(method);
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Coders, LineBatch, ::testing::ValuesIn(CODERS),
                          [](const ::testing::TestParamInfo<LineCoder>& info) {
                              return std::string(NameOf(info.param));
@@ -253,6 +301,8 @@ TEST(LineCoders, BinHexAndAutoHaveNoLines) {
     const uint8_t block[64] = {};
     EXPECT_EQ(codec::EncodeFullLines(CodeMethod::BinHex, block, 1, "\n", 1, text, sums, false), -1);
     EXPECT_EQ(codec::EncodeFullLines(CodeMethod::Auto, block, 1, "\n", 1, text, sums, true), -1);
+    EXPECT_EQ(codec::EncodeGroups(CodeMethod::Auto, block, 1, text), -1);
+    EXPECT_EQ(codec::EncodeGroups(CodeMethod::BinHex, block, -1, text), -1);
 }
 
 }  // namespace

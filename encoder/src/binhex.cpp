@@ -1,19 +1,23 @@
 // The BinHex 4.0 stream: header, byte stage, character stage, closing.
 //
 // The byte stage keeps the CRC in its direct form (CRC-16/XMODEM, the
-// register is the CRC of the bytes so far), which takes four bytes per step
-// of four table lookups; it equals the augmented register of the format
-// after its two zero steps, so the CRCs written are the same. Blocks without
-// a 0x90 are copied whole. The character stage codes whole groups through a
-// table of character pairs and checks for a line end once per run of groups.
-#include <algorithm>
-#include <array>
-#include <bit>
+// register is the CRC of the bytes so far, codec::DirectCrc); it equals the
+// augmented register of the format after its two zero steps, so the CRCs
+// written are the same. Sixteen bytes without a 0x90 are copied at once. The
+// character stage codes the whole groups of a slice with the codec's group
+// coder into one run and copies it out a line at a time; only the bytes of a
+// group that a call starts or ends inside go bit by bit.
 #include <cstring>
 
 #include "codec/alphabets.h"
+#include "codec/checksums.h"
+#include "codec/line_coding.h"
 #include "mime_binhex.h"
 #include "put_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace encoder {
 namespace {
@@ -26,59 +30,42 @@ constexpr int SLICE_BYTES = 3072;
 constexpr int LINE_LENGTH = LINE_LAST_INDEX + 1;
 constexpr uint8_t RUN_MARKER = 0x90;
 
-// CRC-16/XMODEM tables: SLICES[k][i] is the CRC of byte i followed by k zero
-// bytes.
-constexpr std::array<std::array<uint16_t, 256>, 4> MakeSlices() {
-    std::array<std::array<uint16_t, 256>, 4> slices{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned crc = i << 8;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-        }
-        slices[0][i] = static_cast<uint16_t>(crc);
-    }
-    for (int k = 1; k < 4; ++k) {
-        for (unsigned i = 0; i < 256; ++i) {
-            const unsigned previous = slices[k - 1][i];
-            slices[k][i] = static_cast<uint16_t>((previous << 8) ^ slices[0][previous >> 8]);
-        }
-    }
-    return slices;
-}
+// Characters coded at a time into a run without line ends, from which the
+// lines are then copied: the whole groups of one slice.
+constexpr int RUN_CHARACTERS = SLICE_BYTES / 3 * 4;
 
-alignas(64) constexpr std::array<std::array<uint16_t, 256>, 4> CRC_SLICES = MakeSlices();
-
-uint16_t DirectCrc(const uint8_t* bytes, int count, uint16_t crc) {
+// Copies the `count` bytes at `from` to `to`, each 0x90 followed by a 0x00;
+// answers the bytes stored. Sixteen bytes are copied and looked over at a
+// time; only sixteen that hold a 0x90 (one in sixteen, on random data) are
+// done byte by byte.
+int Escape(const uint8_t* from, int count, uint8_t* to) {
+    uint8_t* next = to;
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        crc = static_cast<uint16_t>(CRC_SLICES[3][(crc >> 8) ^ bytes[i]] ^
-                                    CRC_SLICES[2][(crc & 0xFF) ^ bytes[i + 1]] ^
-                                    CRC_SLICES[1][bytes[i + 2]] ^ CRC_SLICES[0][bytes[i + 3]]);
+#if defined(__SSE2__)
+    const __m128i marker = _mm_set1_epi8(static_cast<char>(RUN_MARKER));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marker)) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(next), bytes);
+            next += 16;
+            continue;
+        }
+        for (int k = 0; k < 16; ++k) {
+            *next++ = from[i + k];
+            if (from[i + k] == RUN_MARKER) {
+                *next++ = 0x00;  // a literal 0x90, not a run marker
+            }
+        }
     }
+#endif
     for (; i < count; ++i) {
-        crc = static_cast<uint16_t>((crc << 8) ^ CRC_SLICES[0][(crc >> 8) ^ bytes[i]]);
+        *next++ = from[i];
+        if (from[i] == RUN_MARKER) {
+            *next++ = 0x00;
+        }
     }
-    return crc;
+    return static_cast<int>(next - to);
 }
-
-// Both characters of every pair of six-bit values, as they lie in memory.
-struct PairTable {
-    uint16_t stored[1 << 12];
-};
-
-constexpr PairTable MakePairs() {
-    PairTable table{};
-    for (int index = 0; index < (1 << 12); ++index) {
-        const auto first = static_cast<uint8_t>(codec::BINHEX_ALPHABET[index >> 6]);
-        const auto second = static_cast<uint8_t>(codec::BINHEX_ALPHABET[index & 0x3F]);
-        table.stored[index] = std::endian::native == std::endian::little
-                                  ? static_cast<uint16_t>(first | second << 8)
-                                  : static_cast<uint16_t>(first << 8 | second);
-    }
-    return table;
-}
-
-alignas(64) constexpr PairTable BINHEX_PAIRS = MakePairs();
 
 int PutByte(EncodeContext& ctx, uint8_t byte, uint8_t* out) {
     return BinHexPutBytes(ctx, &byte, 1, out);
@@ -122,22 +109,8 @@ int BinHexPutBytes(EncodeContext& ctx, const uint8_t* block, int count, uint8_t*
     if (count <= 0) {
         return 0;
     }
-    ctx.sums.binhexCrc = DirectCrc(block, count, ctx.sums.binhexCrc);
-    uint8_t* next = out;
-    const uint8_t* rest = block;
-    const uint8_t* end = block + count;
-    while (rest < end) {
-        const auto* marker = static_cast<const uint8_t*>(
-            std::memchr(rest, RUN_MARKER, static_cast<size_t>(end - rest)));
-        const uint8_t* stop = marker != nullptr ? marker + 1 : end;
-        std::memcpy(next, rest, static_cast<size_t>(stop - rest));
-        next += stop - rest;
-        if (marker != nullptr) {
-            *next++ = 0x00;  // a literal 0x90, not a run marker
-        }
-        rest = stop;
-    }
-    return static_cast<int>(next - out);
+    ctx.sums.binhexCrc = codec::DirectCrc(block, static_cast<size_t>(count), ctx.sums.binhexCrc);
+    return Escape(block, count, out);
 }
 
 int32_t BinHexWriteChars(EncodeContext& ctx, const uint8_t* bytes, int count) {
@@ -198,38 +171,32 @@ int32_t BinHexWriteChars(EncodeContext& ctx, const uint8_t* bytes, int count) {
         while (bitCount != 0 && i < slice) {
             takeByte(in[i++]);
         }
-        while (i + 3 <= slice) {
-            // Whole groups up to the end of the line, without a check each;
-            // each reads four bytes, so the slice's last group goes below.
-            const int groups =
-                std::min<int>((LINE_LENGTH - static_cast<int>(line)) / 4, (slice - i - 1) / 3);
-#pragma GCC unroll 4
-            for (int g = 0; g < groups; ++g) {
-                uint32_t bits;
-                std::memcpy(&bits, in + i + 3 * g, 4);
-                if constexpr (std::endian::native == std::endian::little) {
-                    bits = __builtin_bswap32(bits);
-                }
-                std::memcpy(next + 4 * g, &BINHEX_PAIRS.stored[bits >> 20], 2);
-                std::memcpy(next + 4 * g + 2, &BINHEX_PAIRS.stored[(bits >> 8) & 0xFFF], 2);
+        // The whole groups, coded into one run, then copied a line at a time.
+        const int groups = (slice - i) / 3;
+        char run[RUN_CHARACTERS];
+        codec::EncodeGroups(codec::CodeMethod::BinHex, in + i, groups, run);
+        i += 3 * groups;
+        const char* from = run;
+        for (int left = 4 * groups; left > 0;) {
+            const int space = LINE_LENGTH - static_cast<int>(line);
+            if (left < space) {
+                std::memcpy(next, from, static_cast<size_t>(left));
+                next += left;
+                line += static_cast<unsigned>(left);
+                break;
             }
-            i += 3 * groups;
-            next += 4 * groups;
-            line += 4 * static_cast<unsigned>(groups);
-            if (line == LINE_LENGTH) {
-                line = 0;
-                next[0] = eol[0];
-                next[eolLength - 1] = eol[eolLength - 1];
-                next += eolLength;
-            } else if (i + 3 <= slice) {
-                // A group across the line end, or the slice's last.
-                const uint32_t group = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
-                emit(group >> 18);
-                emit(group >> 12);
-                emit(group >> 6);
-                emit(group);
-                i += 3;
+            if (space == LINE_LENGTH) {
+                std::memcpy(next, from, LINE_LENGTH);
+            } else {
+                std::memcpy(next, from, static_cast<size_t>(space));
             }
+            next += space;
+            from += space;
+            left -= space;
+            line = 0;
+            next[0] = eol[0];
+            next[eolLength - 1] = eol[eolLength - 1];
+            next += eolLength;
         }
         while (i < slice) {
             takeByte(in[i++]);

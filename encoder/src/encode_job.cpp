@@ -34,7 +34,13 @@ namespace {
 using codec::BLOCK_SIZE;
 using codec::CodeMethod;
 
-constexpr int32_t CHUNK_SIZE = 728 * BLOCK_SIZE;  // 32760 bytes per read
+// Bytes per read: a multiple of the block size, and at least KAVRIL3's read
+// block (256 KiB), so that past its first buffers the library reads each
+// chunk from the file straight into this memory rather than copying it
+// through its own buffer.
+constexpr int32_t CHUNK_SIZE = 5826 * BLOCK_SIZE;  // 262170 bytes
+// yEnc bytes coded between two turns of the message pump.
+constexpr int32_t YENC_PIECE = 728 * BLOCK_SIZE;
 constexpr int PUMP_MESSAGES = 4;
 // Blocks between two turns of the message pump: every 32 blocks (1440 input
 // bytes, a few microseconds of coding) keeps the window as alive as every
@@ -268,7 +274,8 @@ Stop EncodeYEncBytes(Run& run, int64_t limit) {
         if (available == 0) {
             return Stop::None;
         }
-        const auto n = static_cast<int32_t>(std::min<int64_t>(available, limit - taken));
+        const auto n =
+            static_cast<int32_t>(std::min<int64_t>({available, YENC_PIECE, limit - taken}));
         // The part's data end here: the last byte of a part of several, or
         // the input's last byte.
         const bool last = run.single ? run.progress.total + n >= run.size : taken + n == limit;

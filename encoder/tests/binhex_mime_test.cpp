@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "codec/line_coding.h"
 #include "encode_context.h"
 #include "encoder/encoder.h"
 #include "jobcore/jobstate.h"
@@ -170,6 +171,90 @@ TEST(EncoderBinHexBytes, RunsOfEqualBytesStayAsTheyAre) {
     EXPECT_EQ(encoder::BinHexPutBytes(ctx, reinterpret_cast<const uint8_t*>(input.data()), 40, out),
               40);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 40), input);
+}
+
+// The byte stage copies sixteen bytes at a time where none is a 0x90: each
+// byte value at each place of blocks of every length up to three windows
+// and a tail, and blocks thick with 0x90, against the byte-by-byte escape.
+TEST(EncoderBinHexBytes, EveryByteValueAtEveryPlaceOfEveryLength) {
+    std::mt19937 generator(12);
+    auto escaped = [](const std::string& block) {
+        std::string out;
+        for (const char c : block) {
+            out += c;
+            if (static_cast<uint8_t>(c) == 0x90) {
+                out += '\0';
+            }
+        }
+        return out;
+    };
+    auto expectEscaped = [&](const std::string& block) {
+        EncodeContext ctx;
+        ctx.sums.binhexCrc = 0;
+        std::vector<uint8_t> out(2 * block.size() + 1, 0xEE);
+        const int stored =
+            encoder::BinHexPutBytes(ctx, reinterpret_cast<const uint8_t*>(block.data()),
+                                    static_cast<int>(block.size()), out.data());
+        const std::string expected = escaped(block);
+        ASSERT_EQ(stored, static_cast<int>(expected.size()));
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()), expected.size()), expected);
+        ASSERT_EQ(out[expected.size()], 0xEE);               // nothing stored beyond
+        ASSERT_EQ(ctx.sums.binhexCrc, ReferenceCrc(block));  // over the unescaped bytes
+    };
+    for (size_t length = 1; length <= 3 * 16 + 5; ++length) {
+        std::string block = RandomBytes(length, static_cast<uint32_t>(length));
+        for (size_t place = 0; place < length; ++place) {
+            const char kept = block[place];
+            for (int value = 0; value < 256; ++value) {
+                block[place] = static_cast<char>(value);
+                expectEscaped(block);
+                if (HasFatalFailure()) {
+                    FAIL() << "value " << value << " at " << place << " of " << length;
+                }
+            }
+            block[place] = kept;
+        }
+    }
+    for (int round = 0; round < 50; ++round) {
+        std::string block(1 + generator() % 3000, '\0');
+        const unsigned density = 1 + generator() % 8;
+        for (char& c : block) {
+            c = generator() % density == 0 ? '\x90' : static_cast<char>(generator());
+        }
+        expectEscaped(block);
+        ASSERT_FALSE(HasFatalFailure()) << "round " << round;
+    }
+}
+
+// The character stage with each group coder of the codec, at every place on
+// a line and every state of a started group that a call begins in, for calls
+// that code from none to several slices of groups.
+TEST(EncoderBinHexCharacters, LargeCallsAtEveryLinePlaceWithEachGroupCoder) {
+    const std::string stream = RandomBytes(64 + 6600, 13);
+    for (const codec::LineCoder coder : {codec::LineCoder::TABLES, codec::LineCoder::AVX2}) {
+        if (!codec::LineCoderRuns(coder)) {
+            continue;
+        }
+        codec::UseLineCoder(coder);
+        for (const size_t lead : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 11u, 16u, 23u, 31u, 46u, 47u, 48u}) {
+            for (const size_t size : {0u, 1u, 2u, 3u, 4u, 5u, 23u, 24u, 25u, 26u, 47u, 48u, 49u,
+                                      100u, 3071u, 3072u, 3073u, 3074u, 6600u}) {
+                const std::string part = stream.substr(0, lead + size);
+                const std::string expected = ReferenceBinHexChars(part, "\r\n");
+                const std::string text = Capture([&](EncodeContext& ctx) {
+                    ctx.binhex.lineCount = 1;
+                    encoder::BinHexWriteChars(ctx, reinterpret_cast<const uint8_t*>(part.data()),
+                                              static_cast<int>(lead));
+                    encoder::BinHexWriteChars(ctx,
+                                              reinterpret_cast<const uint8_t*>(part.data() + lead),
+                                              static_cast<int>(size));
+                    encoder::BinHexWriteChars(ctx, nullptr, -1);
+                });
+                ASSERT_EQ(text, expected) << "lead " << lead << ", size " << size;
+            }
+        }
+    }
+    codec::UseLineCoder(codec::BestLineCoder());
 }
 
 // The character stage codes one stream: where the calls split it never shows.

@@ -60,6 +60,24 @@ constexpr uint16_t CrcFinish(uint16_t crc) {
     return CrcStep(0, CrcStep(0, crc));
 }
 
+// The BinHex CRC in its direct form (CRC-16/XMODEM): `crc` is the CRC of
+// the bytes before `data` (0 for none), the result that of those bytes and
+// the `count` bytes of `data`. The CRC of a run from 0 equals
+// CrcFinish(CrcSteps(run, 0)), the augmented register after its two zero
+// steps, without taking those steps. Carry-less multiplies fold the bytes
+// sixty-four at a time where the processor has them (x86-64 with PCLMULQDQ);
+// the table form is the reference and serves every other processor.
+uint16_t DirectCrc(const uint8_t* data, size_t count, uint16_t crc);
+
+// How DirectCrc steps: four bytes by four table lookups, or sixty-four bytes
+// by eight carry-less multiplies.
+enum class CrcCoder : uint8_t { TABLES, CLMUL };
+
+// Whether this processor runs `coder`, and DirectCrc by that one coder (the
+// tables for a coder it cannot run).
+bool CrcCoderRuns(CrcCoder coder);
+uint16_t DirectCrcBy(CrcCoder coder, const uint8_t* data, size_t count, uint16_t crc);
+
 // The encoder's running checksum values for one job.
 struct EncodeSums {
     // sum -r over the coded text of the current part, read with one LF at the

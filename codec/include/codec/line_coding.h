@@ -55,6 +55,14 @@ inline constexpr int FULL_LINES_SLACK = 3;
 int32_t EncodeFullLines(CodeMethod method, const uint8_t* in, int lines, const char* eol,
                         int eolLength, char* out, EncodeSums& sums, bool withSums);
 
+// The groups of a stream that is not cut into lines by its groups (BinHex):
+// codes `groups` whole groups of three bytes at `in` into four characters
+// each at `out`, in the method's alphabet, with no length character and no
+// line end; reads and writes nothing beyond them. Uses the coder in force
+// (below). Returns the characters stored, or -1 for a method without an
+// alphabet or a negative count.
+int32_t EncodeGroups(CodeMethod method, const uint8_t* in, int32_t groups, char* out);
+
 // How EncodeFullLines codes the groups of lines without sums: two characters
 // a table lookup, or thirty-two characters at a time with the byte shuffles
 // of AVX2. (Sixteen at a time with those of SSSE3 came out slower than the
