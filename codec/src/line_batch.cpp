@@ -212,15 +212,15 @@ int32_t EncodeFullLines(CodeMethod method, const uint8_t* in, int lines, const c
     switch (method) {
         case CodeMethod::UU:
             table = &UU_PAIRS;
-            alphabet = {UU_ALPHABET, true};
+            alphabet = {UU_ALPHABET, true, detail::CharacterRule::SPACE_PLUS};
             break;
         case CodeMethod::XX:
             table = &XX_PAIRS;
-            alphabet = {XX_ALPHABET, true};
+            alphabet = {XX_ALPHABET, true, detail::CharacterRule::QUARTERS};
             break;
         case CodeMethod::MIME:
             table = &MIME_PAIRS;
-            alphabet = {MIME_ALPHABET, false};
+            alphabet = {MIME_ALPHABET, false, detail::CharacterRule::BASE64_RUNS};
             break;
         default:
             return -1;  // BinHex codes one stream, not lines; Auto codes nothing

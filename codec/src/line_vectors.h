@@ -10,11 +10,18 @@
 
 namespace codec::detail {
 
-// A line's coding for the shuffle coder: its 64 characters, and the length
-// character that leads each full line (UU and XX) or none (MIME).
+// How the shuffle coder turns six-bit values into characters: four 16-entry
+// lookups for any alphabet; for UU, the value plus 32 (0 as backquote); for
+// MIME base64, the value plus the offset of its run of the alphabet.
+enum class CharacterRule : uint8_t { QUARTERS, SPACE_PLUS, BASE64_RUNS };
+
+// A line's coding for the shuffle coder: its 64 characters, the length
+// character that leads each full line (UU and XX) or none (MIME), and the
+// rule that gives its characters.
 struct LineAlphabet {
     const char* characters;
     bool lengthCharacter;
+    CharacterRule rule;
 };
 
 #if defined(TRESSIL_HAVE_LINE_VECTORS)
