@@ -126,6 +126,16 @@ LoopEnd DecodeRun::RunLoop() {
             ReadLine();
         }
         c_.readNext = true;
+        if (fast_ && BinHexChunksApply()) {
+            DecodeBinHexChunks();
+            if (restart_) {
+                return LoopEnd::RESTART;
+            }
+            if (returning_) {
+                return LoopEnd::RETURN;
+            }
+            continue;
+        }
         const int64_t before = c_.bytesRead;
         // A sound data line needs nothing of DECODELINES but its decoding,
         // and neither do the sound lines behind it.
@@ -186,6 +196,44 @@ inline bool DecodeRun::DecodeSoundDataLine() {
         ProcessPendingMessages(4);
     }
     return true;
+}
+
+// DECODELINES for BinHex data: the stream's chunks are the state's lines.
+inline bool DecodeRun::BinHexChunksApply() const {
+    return c_.state == DECODELINES && job_.codeMethod == CodeMethod::BinHex && !yenc_.active &&
+           job_.fileFormat != codec::FORMAT_MIME_PARTIAL;
+}
+
+// BinHex chunk after chunk, each what Step, DecodeLines and DecodeDataLine
+// make of it, with what the loop does after it (the steps in place, the
+// percentage) and before the next (the look at Cancel), until a chunk takes
+// the job elsewhere; the loop then goes on from there.
+void DecodeRun::DecodeBinHexChunks() {
+    for (;;) {
+        const int64_t before = c_.bytesRead;
+        c_.errorText[0] = '\0';
+        c_.lastEnd = DATA_LINE;
+        c_.dataSeen = true;
+        if (deferSum_ && !CatchUpFileSum()) {
+            return;
+        }
+        DecodeState next = DECODELINES;
+        const int n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
+        FinishDataLine(n, next, true);
+        stepsInPlace_ = c_.bytesRead == before && !c_.readNext ? stepsInPlace_ + 1 : 0;
+        if (stepsInPlace_ > STEPS_IN_PLACE_MAX) {
+            c_.readNext = true;
+            stepsInPlace_ = 0;
+        }
+        if (restart_ || returning_) {
+            return;
+        }
+        ReportPercent();
+        if (!c_.running || job_.cancelRequested || c_.readNext || !BinHexChunksApply()) {
+            return;
+        }
+        c_.readNext = true;
+    }
 }
 
 // Whether a run of sound lines may go on after the message pump: the tests

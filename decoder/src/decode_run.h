@@ -94,6 +94,7 @@ class DecodeRun {
     void PrepareHeader();
     void DecodeLines();
     void DecodeDataLine();
+    void FinishDataLine(int n, DecodeState next, bool stepped);
     void PrepareTrailer();
     void LookForPartChecksum();
     void LookForTotalChecksum();
@@ -110,6 +111,9 @@ class DecodeRun {
     void DecodeSoundRunOf(bool crBefore);
     bool SoundRunGoesOn(CodeMethod method) const;
     bool MimeDataLine(const unsigned char* text, int length);
+    // BinHex chunks one after another, without going round the loop.
+    bool BinHexChunksApply() const;
+    void DecodeBinHexChunks();
 
     // Helpers.
     void ReadLine();

@@ -718,6 +718,15 @@ void DecodeRun::DecodeDataLine() {
         }
         n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
     }
+    FinishDataLine(n, next, stepped);
+}
+
+// What becomes of a data line or BinHex chunk once decoded (n < 0: refused):
+// the question about an invalid line and its answer, the state BinHex goes
+// to, the bytes written, the pump.
+void DecodeRun::FinishDataLine(int n, DecodeState next, bool stepped) {
+    JobState& job = TheJob();
+    const bool binhex = job.codeMethod == CodeMethod::BinHex;
     if (n < 0 && !c_.tryAll) {
         if (c_.lineChoice != CHOICE_SKIP_ALL) {
             if (interactive_) {
