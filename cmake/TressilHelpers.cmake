@@ -57,29 +57,28 @@ endfunction()
 # Fuzz targets (libFuzzer), for a build made with clang (scripts/fuzz.sh). Each
 # is an executable named *_fuzz in the build's bin folder; tressil_fuzz_targets
 # builds them all, and scripts/fuzz.sh runs each over its seed corpus in
-# <subsystem>/fuzz/corpus/<target>/. A library that a target exercises gets
-# the coverage counters that guide the fuzzer with tressil_fuzz_coverage.
+# <subsystem>/fuzz/corpus/<target>/. Every library of ours, the shared ones
+# among them, carries the coverage counters that guide the fuzzer, so that it
+# sees inside all the code a target reaches.
 if(TRESSIL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "TRESSIL_FUZZ needs clang (configure with CC=clang CXX=clang++)")
   endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
   add_custom_target(tressil_fuzz_targets)
 endif()
 
 # tressil_add_fuzz_target(<name> SOURCES <files...> LIBS <targets...>)
+# The target may use testsupport/fuzz_scratch.h, its scratch folder.
 function(tressil_add_fuzz_target name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/include)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   tressil_warnings(${name})
   add_dependencies(tressil_fuzz_targets ${name})
-endfunction()
-
-# tressil_fuzz_coverage(<target>): coverage counters for the fuzzer.
-function(tressil_fuzz_coverage target)
-  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
 endfunction()
 
 # tressil_forbid_link(<target> <forbidden-target...>)

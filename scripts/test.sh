@@ -35,4 +35,5 @@ for variant in "${variants[@]}"; do
   fi
   ctest --test-dir "$top/build/$variant" --output-on-failure -j "$jobs" --timeout 900 "${exclude[@]}"
 done
-"$top/scripts/fuzz.sh" 60
+# Every fuzz target for 40 seconds: some 6 minutes on two processors.
+"$top/scripts/fuzz.sh" 40

@@ -32,6 +32,7 @@
 #include "kavril3.h"
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_scratch.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ std::string ReadAll(const std::string& path) {
 
 std::vector<std::string> messages;
 
+// The job's directory is "work" in the process's scratch folder, which
+// holds nothing else; both are current only while an input runs, and are
+// emptied after it (testsupport/fuzz_scratch.h).
 struct Setup {
     std::string top;   // holds nothing but the job's directory
     std::string work;  // the job's directory, current while it runs
@@ -81,13 +85,10 @@ struct Setup {
             return DefaultMessageBoxAnswer(style);
         };
         InstallJobSeam(seam);
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string directory = std::string(base) + "/tressil-jobfuzz-XXXXXX";
-        if (mkdtemp(directory.data()) == nullptr) {
-            Fail("no temporary directory", base);
-        }
-        top = directory;
+        top = fuzzsupport::Scratch::Get().path();
         work = top + "/work";
+    }
+    void Enter() const {
         if (mkdir(work.c_str(), 0700) != 0 || chdir(work.c_str()) != 0) {
             Fail("no work directory", work);
         }
@@ -203,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint8_t choice = data[0];
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const fuzzsupport::InScratch inScratch;
+    setup.Enter();
 
     decoder::UseDecodeFastPaths(false);
     const Seen slow = DecodeOnce(setup, choice, input);

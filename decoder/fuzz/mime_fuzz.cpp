@@ -28,6 +28,7 @@
 #include "names.h"
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_scratch.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ void Check(bool ok, const char* what, const char* detail = "") {
     }
 }
 
+// The input file, in the process's scratch folder (removed when it ends).
 struct Scratch {
-    std::string directory;
     std::string path;
     Scratch() {
         JobSeam seam = QuietJobSeam();
@@ -51,16 +52,7 @@ struct Scratch {
             return DefaultMessageBoxAnswer(style);
         };
         InstallJobSeam(seam);
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        directory = std::string(base) + "/tressil-mime-fuzz-XXXXXX";
-        if (mkdtemp(directory.data()) == nullptr) {
-            Fail("no temporary directory", base);
-        }
-        path = directory + "/input.txt";
-    }
-    ~Scratch() {
-        std::remove(path.c_str());
-        rmdir(directory.c_str());
+        path = fuzzsupport::Scratch::Get().File("input.txt");
     }
 };
 

@@ -27,6 +27,7 @@
 #include "names.h"
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_scratch.h"
 
 namespace {
 
@@ -80,12 +81,8 @@ struct Setup {
             return DefaultMessageBoxAnswer(style);
         };
         InstallJobSeam(seam);
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string directory = std::string(base) + "/tressil-fuzz-XXXXXX";
-        if (mkdtemp(directory.data()) == nullptr) {
-            Fail("no temporary directory", base);
-        }
-        path = directory + "/input.txt";
+        // In the process's scratch folder, removed when it ends.
+        path = fuzzsupport::Scratch::Get().File("input.txt");
     }
 };
 

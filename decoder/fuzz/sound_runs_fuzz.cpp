@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
 #include "sound_runs.h"
+#include "testsupport/fuzz_scratch.h"
 
 namespace {
 
@@ -66,11 +67,6 @@ struct Setup {
             return static_cast<int>(IDC_SKIPLINE);
         };
         InstallJobSeam(seam);
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string directory = std::string(base) + "/tressil-runsfuzz-XXXXXX";
-        if (mkdtemp(directory.data()) == nullptr || chdir(directory.c_str()) != 0) {
-            Fail("no work directory");
-        }
     }
 };
 
@@ -148,6 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
+    // The jobs run in the process's scratch folder, current only while an
+    // input runs and emptied after it.
+    const fuzzsupport::InScratch inScratch;
     const char* eol = (data[0] & 4) != 0 ? "\r\n" : "\n";
     std::string input;
     switch (data[0] & 3) {

@@ -22,6 +22,7 @@
 #include "jobcore/seam.h"
 #include "kavril3.h"
 #include "platform/files.h"
+#include "testsupport/fuzz_scratch.h"
 #include "yenc_reader.h"
 
 namespace {
@@ -68,21 +69,12 @@ Decoded DecodeInBlocks(const char* text, size_t size, size_t block) {
     }
 }
 
+// The input file, in the process's scratch folder (removed when it ends).
 struct Scratch {
-    std::string directory;
     std::string path;
     Scratch() {
         InstallJobSeam(QuietJobSeam());
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        directory = std::string(base) + "/tressil-yenc-fuzz-XXXXXX";
-        if (mkdtemp(directory.data()) == nullptr) {
-            Fail("no temporary directory");
-        }
-        path = directory + "/input.txt";
-    }
-    ~Scratch() {
-        std::remove(path.c_str());
-        rmdir(directory.c_str());
+        path = fuzzsupport::Scratch::Get().File("input.txt");
     }
 };
 

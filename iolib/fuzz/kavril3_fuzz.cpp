@@ -17,6 +17,7 @@
 
 #include "../tests/kv_reference.h"
 #include "kavril3.h"
+#include "testsupport/fuzz_scratch.h"
 
 namespace {
 
@@ -29,13 +30,9 @@ void Check(bool same) {
     }
 }
 
+// The process's scratch folder (removed when it ends).
 const std::string& Directory() {
-    static const std::string directory = [] {
-        char name[] = "/tmp/kavril3-fuzz.XXXXXX";
-        const char* made = mkdtemp(name);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return directory;
+    return fuzzsupport::Scratch::Get().path();
 }
 
 // Reads the script's calls through a handle and the model side by side.

@@ -26,8 +26,7 @@ void Require(bool condition) {
 }
 
 // The data behind the header expanded in pieces: false when malformed.
-bool ExpandInPieces(const uint8_t* data, size_t size, size_t inPiece, size_t outPiece,
-                    Bytes& out) {
+bool ExpandInPieces(const uint8_t* data, size_t size, size_t inPiece, size_t outPiece, Bytes& out) {
     Header header{};
     if (platform::szdd::ReadHeader(data, size, header) != HeaderKind::Compressed) {
         return false;
