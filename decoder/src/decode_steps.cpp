@@ -607,6 +607,12 @@ void DecodeRun::DecodeLines() {
         r = CheckDataEnd(c_, line_, c_.headerPart, c_.trailerPart, c_.trailerTotal, input_);
     }
     c_.lastEnd = r;
+    // The "=yend" line ends a part's yEnc data even with no data line before
+    // it (an empty file): the lines behind it are the style's, its sums and
+    // trailer, and never data.
+    if (r == END_OF_DATA && job_.codeMethod == CodeMethod::YEnc) {
+        yencDataRead_ = true;
+    }
     switch (r) {
         case DATA_LINE:
             return DecodeDataLine();

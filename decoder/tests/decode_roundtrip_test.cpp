@@ -30,12 +30,14 @@ constexpr char INPUT_NAME[] = "DATA.BIN";
 
 std::vector<EncodeSetup> Setups() {
     std::vector<EncodeSetup> setups = decoder_test::UuXxSetups(14000);
-    // yEnc in every style, one part and several.
+    // yEnc in every style, one part and several, and an empty file (its
+    // "=yend" line straight behind the "=ybegin" line).
     for (int format = codec::FORMAT_SINGLE_FILE; format < codec::FORMAT_COUNT; ++format) {
         if (!codec::InEncodeList(format)) {
             continue;
         }
         for (bool crlf : {true, false}) {
+            setups.push_back({format, CodeMethod::YEnc, crlf, false, 0, 60000});
             setups.push_back({format, CodeMethod::YEnc, crlf, false, 1000, 60000});
             if (format != codec::FORMAT_SINGLE_FILE) {
                 setups.push_back({format, CodeMethod::YEnc, crlf, false, 14000, 4500});
