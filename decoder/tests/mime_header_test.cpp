@@ -6,6 +6,7 @@
 #include "decoder_test_support.h"
 #include "headers.h"
 #include "jobcore/jobstate.h"
+#include "mime_params.h"
 
 namespace decoder {
 namespace {
@@ -109,6 +110,76 @@ TEST_F(DecoderTest, MimeLinesReadAheadAreCounted) {
     ASSERT_EQ(DetectHeader(context, line, input.handle(), part, total, name), 3);
     EXPECT_EQ(context.lineNumber, 4);
 }
+
+// The plain reading of a parameter list answers as GMime does wherever it
+// answers at all, and leaves to GMime every list it does not read in full.
+struct PlainCase {
+    const char* what;
+    const char* parameters;
+    const char* key;
+    bool plain;  // read without GMime
+};
+
+void PrintTo(const PlainCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PlainParameters : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainParameters, AnswerAsGMimeDoes) {
+    const PlainCase& c = GetParam();
+    std::string plain = "untouched";
+    const PlainReading reading = ReadPlainParameter(c.parameters, c.key, plain);
+    EXPECT_EQ(reading != PlainReading::NotPlain, c.plain);
+    std::string reference = "untouched";
+    const bool found = MimeParameterByGMime(c.parameters, c.key, reference);
+    std::string value = "untouched";
+    EXPECT_EQ(MimeParameter(c.parameters, c.key, value), found);
+    EXPECT_EQ(value, reference);
+    if (reading != PlainReading::NotPlain) {
+        EXPECT_EQ(reading == PlainReading::Found, found);
+        EXPECT_EQ(plain, reference);
+    }
+}
+
+const PlainCase PLAIN_CASES[] = {
+    {"QuotedName", " name=\"m.bin\"", "name", true},
+    {"TokenName", " name=m.bin", "name", true},
+    {"NameInAnotherCase", " NAME=\"Pic.JPG\"", "name", true},
+    {"KeyInAnotherCase", " name=\"pic.jpg\"", "NaMe", true},
+    {"SecondOfThree", " charset=us-ascii; name=\"a b.txt\"; x-mac-type=TEXT", "name", true},
+    {"NoBlanks", "boundary=xyz;name=q", "boundary", true},
+    {"BlanksAroundTheSign", " name = \"spaced.txt\" ; size=12", "size", true},
+    {"TabsBetween", "\tname=tab.txt;\tsize=3", "name", true},
+    {"Absent", " charset=us-ascii", "name", true},
+    {"EmptyList", "", "name", true},
+    {"OnlyBlanks", "   ", "filename", true},
+    {"NumbersOfAPartial", " number=2; total=5; id=\"abc@example.org\"", "total", true},
+    {"IdWithSigns", " id=\"<x.y+z@host>\"; number=1", "id", true},
+    {"BoundaryWithSigns", " boundary=\"----=_Part_0_12.34\"", "boundary", true},
+    {"PrefixOfAnotherName", " filenames=no.txt; filename=yes.txt", "filename", true},
+    {"Continuation", " name*0=\"my\"; name*1=\" scan.pdf\"", "name", false},
+    {"Charset", " filename*=UTF-8''r%C3%A9sum%C3%A9.pdf", "filename", false},
+    {"EncodedWord", " name=\"=?UTF-8?B?csOpc3Vtw6kucGRm?=\"", "name", false},
+    {"Escape", " name=\"a\\\"b.txt\"", "name", false},
+    {"Comment", " name=a.txt (the file)", "name", false},
+    {"EightBit", " name=\"r\xc3\xa9sum\xc3\xa9.pdf\"", "name", false},
+    {"Twice", " name=a.txt; name=b.txt", "name", false},
+    {"Unclosed", " name=\"a.txt", "name", false},
+    {"NoValue", " name=", "name", false},
+    {"NoSign", " name", "name", false},
+    {"SeparatorAtTheEnd", " name=a.txt;", "name", false},
+    {"TwoSeparators", " name=a.txt;; size=1", "name", false},
+    {"BlanksInAValue", " name=a b.txt", "name", false},
+    {"QuotedEmpty", " name=\"\"", "name", false},
+    {"QuotedLeadingBlank", " name=\" a.txt\"", "name", false},
+    {"QuotedBlanksInARow", " name=\"a  b.txt\"", "name", false},
+    {"LineBreak", " name=\"a.txt\";\r\n size=1", "name", false},
+    {"SlashInAToken", " name=dir/a.txt", "name", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, PlainParameters, ::testing::ValuesIn(PLAIN_CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace decoder

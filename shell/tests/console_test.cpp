@@ -1246,8 +1246,8 @@ TEST(ConsoleProgram, IsBoundToBothLibrariesWhenLoaded) {
 // The console run never loads the window layer: the dynamic loader, asked to
 // tell every object it loads (LD_DEBUG=files), names the libraries of ours
 // and none of Qt's (the platform layer's tests show the same check naming Qt
-// once a window is made). GMime comes in only for a decode that reads a MIME
-// parameter.
+// once a window is made). GMime comes in only for a MIME parameter that is
+// not plain (here a name with a charset).
 struct LoadedObjectsCase {
     const char* title;
     std::vector<std::string> arguments;
@@ -1271,6 +1271,9 @@ TEST_P(ConsoleObjects, LeaveOutTheWindowLayer) {
     WriteFile(program.Work("MAIL.txt"),
               "Content-Type: application/octet-stream; name=\"m.bin\"\n"
               "Content-Transfer-Encoding: base64\n\nZGF0YQo=\n");
+    WriteFile(program.Work("MAIL2.txt"),
+              "Content-Type: application/octet-stream; name*=UTF-8''m%C3%A9.bin\n"
+              "Content-Transfer-Encoding: base64\n\nZGF0YQo=\n");
     ProgramCopy::Streams streams;
     streams.environment = {"LD_DEBUG=files"};
     ProgramCopy::Run run = program.Start(c.arguments, streams);
@@ -1288,7 +1291,8 @@ TEST_P(ConsoleObjects, LeaveOutTheWindowLayer) {
 const LoadedObjectsCase CONSOLE_OBJECTS_CASES[] = {
     {"UuEncode", {"-n", "-eu", "DATA.BIN"}, "DATA.uue", "begin 644 DATA.BIN", false},
     {"UuDecode", {"-n", "PIC.uue"}, "pic.jpg", Picture(), false},
-    {"MimeDecode", {"-n", "MAIL.txt"}, "m.bin", "data\n", true},
+    {"MimeDecode", {"-n", "MAIL.txt"}, "m.bin", "data\n", false},
+    {"MimeDecodeOfANameWithACharset", {"-n", "MAIL2.txt"}, "m\xc3\xa9.bin", "data\n", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConsoleObjects, ::testing::ValuesIn(CONSOLE_OBJECTS_CASES),
