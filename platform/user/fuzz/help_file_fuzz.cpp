@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // A refused file is not shown (the window would say so in a message box).
-    const bool key = !topics.empty();
+    // A keyword is a C string: a topic whose name holds a NUL cannot be asked
+    // for by its name (the index is shown instead).
+    const bool key = !topics.empty() && topics.front().find('\0') == std::string::npos;
     ++shown;
     if (!HelpWindowProvider(nullptr, path.c_str(), key ? HELP_KEY : HELP_INDEX,
                             key ? reinterpret_cast<ULONG_PTR>(topics.front().c_str()) : 0)) {
