@@ -7,7 +7,8 @@
 // a name that is a plain name of the current directory, or a
 // message/partial part with its numbers in range; it must never read past
 // the end of the block it was given. The same text as the parameters of a
-// field must give values for every key GMime is asked, and every line of it
+// field must give values for every key GMime is asked (the plain reading
+// agreeing with GMime wherever it answers), and every line of it
 // read as the start of another message must put the read position back.
 #include <unistd.h>
 
@@ -93,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string value;
         if (decoder::MimeParameter(text.c_str(), key, value)) {
             Check(value.size() <= text.size() * 4 + 16, "a value longer than its text");
+        }
+        // The plain reading answers as GMime does, or leaves the list to it.
+        std::string plain;
+        const decoder::PlainReading reading = decoder::ReadPlainParameter(text.c_str(), key, plain);
+        if (reading != decoder::PlainReading::NotPlain) {
+            std::string reference;
+            const bool found = decoder::MimeParameterByGMime(text.c_str(), key, reference);
+            Check(found == (reading == decoder::PlainReading::Found),
+                  "the plain reading and GMime disagree on a parameter's presence", key);
+            Check(!found || reference == plain,
+                  "the plain reading and GMime read a value differently", key);
         }
     }
 
