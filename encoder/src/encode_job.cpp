@@ -34,11 +34,12 @@ namespace {
 using codec::BLOCK_SIZE;
 using codec::CodeMethod;
 
-// Bytes per read: a multiple of the block size, and at least KAVRIL3's read
-// block (256 KiB), so that past its first buffers the library reads each
-// chunk from the file straight into this memory rather than copying it
-// through its own buffer.
-constexpr int32_t CHUNK_SIZE = 5826 * BLOCK_SIZE;  // 262170 bytes
+// Bytes per read: a multiple of the block size, and more than two of
+// KAVRIL3's read blocks (256 KiB each). Whatever waits in the library's
+// buffer (a block at most), the rest of such a read is a block or more, which
+// the library reads from the file straight into this memory, leaving its own
+// buffer empty; from then on every read goes straight, with no copy.
+constexpr int32_t CHUNK_SIZE = 11651 * BLOCK_SIZE;  // 524295 bytes
 // yEnc bytes coded between two turns of the message pump.
 constexpr int32_t YENC_PIECE = 728 * BLOCK_SIZE;
 constexpr int PUMP_MESSAGES = 4;
