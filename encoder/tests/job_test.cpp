@@ -272,6 +272,53 @@ int RunWithCalls(const std::string& name, platform::SysCalls calls) {
     return ResultCode(encoder::EncodeJob(nullptr, input, 0));
 }
 
+// The reads of the input: how many bytes went through the library's own
+// buffer and how many in all.
+int16_t gInput = -1;
+size_t gBufferedBytes = 0;
+size_t gAllBytes = 0;
+
+ssize_t CountingRead(int fd, void* buffer, size_t count) {
+    const ssize_t got = platform::RealSysCalls().read(fd, buffer, count);
+    if (fd == gFailFd && got > 0) {
+        gAllBytes += static_cast<size_t>(got);
+        if (buffer == KVTEST()[gInput].buffer) {
+            gBufferedBytes += static_cast<size_t>(got);
+        }
+    }
+    return got;
+}
+
+// Past the library's first 64 KiB, a large input goes from the file straight
+// into the encoder's memory: none of it is copied through the library's
+// buffer. The text is that of the lines one by one.
+TEST(EncoderReads, PastTheFirst64KiBTheInputIsReadStraightIntoTheEncoder) {
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+    Apply({codec::FORMAT_SINGLE_FILE, CodeMethod::UU, false, false, 60000});
+    const std::string input = RandomBytes(3 * 1024 * 1024 + 17, 21);
+    WriteFile("BIG.BIN", input);
+    gInput = KVLOPEN("BIG.BIN", OF_READ, 0);
+    ASSERT_GE(gInput, 0);
+    gFailFd = KVFDTONORMFD(gInput);
+    gBufferedBytes = 0;
+    gAllBytes = 0;
+    SetText(TheJob().inputPath, "BIG.BIN");
+    platform::SysCalls calls = platform::RealSysCalls();
+    calls.read = CountingRead;
+    {
+        platform::ScopedSysCalls scoped(calls);
+        ASSERT_EQ(ResultCode(encoder::EncodeJob(nullptr, gInput, 0)), 0);
+    }
+    EXPECT_EQ(gAllBytes, input.size());
+    EXPECT_LE(gBufferedBytes, size_t{65536} + 32768);
+    std::string expected = "begin 644 BIG.BIN\n";
+    for (const std::string& line : ReferenceLines(CodeMethod::UU, input)) {
+        expected += line + "\n";
+    }
+    expected += "`\nend\n";
+    EXPECT_TRUE(SameBytes(ReadFile("BIG.uue"), expected));
+}
+
 class ReadFailure : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(ReadFailure, EndsTheJobAndLeavesNothing) {
