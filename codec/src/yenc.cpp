@@ -1,5 +1,6 @@
-// yEnc coding, sixteen bytes at a time where nothing in them needs an
-// escape or ends a line, one byte at a time elsewhere.
+// yEnc coding: thirty-two bytes at a time with AVX2, line ends included;
+// sixteen at a time with SSSE3 where nothing in them ends a line; one byte at
+// a time elsewhere.
 #include "codec/yenc.h"
 
 #include <libdeflate.h>
@@ -8,8 +9,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace codec {
@@ -77,6 +77,10 @@ struct EightByteShuffles {
     alignas(16) uint8_t expand[256][16];
     alignas(16) uint8_t add[256][16];
     alignas(16) uint8_t compact[256][16];
+    // Encoding at a line's end: which of the 8 bytes the character at each
+    // place of their text belongs to, and where in it each byte begins.
+    uint8_t byteAt[256][16];
+    uint8_t startOf[256][8];
 };
 
 constexpr EightByteShuffles MakeShuffles() {
@@ -97,6 +101,13 @@ constexpr EightByteShuffles MakeShuffles() {
         }
         for (; j < 16; ++j) {
             t.expand[mask][j] = 0x80;
+        }
+        for (int k = 0, at = 0; k < 8; ++k) {
+            t.startOf[mask][k] = static_cast<uint8_t>(at);
+            const int width = 1 + ((mask >> k) & 1);
+            for (int w = 0; w < width; ++w) {
+                t.byteAt[mask][at++] = static_cast<uint8_t>(k);
+            }
         }
         // Decoding: the bytes whose bit is clear, in order.
         int c = 0;
@@ -177,6 +188,167 @@ __attribute__((target("ssse3,popcnt"))) size_t EncodeChunksSsse3(const uint8_t* 
     return i;
 }
 
+// Writes one byte by the rules of a line's first or last place: escaped
+// when `critical` (a mask of the Critical kinds) says so.
+inline void PutEdgeByte(char*& o, uint8_t coded, int critical, int& column) {
+    if ((CRITICAL[coded] & critical) != 0) {
+        o[0] = '=';
+        o[1] = static_cast<char>(coded + 64);
+        o += 2;
+        column += 2;
+    } else {
+        *o++ = static_cast<char>(coded);
+        ++column;
+    }
+}
+
+// The text of 8 coded bytes (in the low half of `eight`) whose escape mask
+// is `mask`, stored at `o`; 16 characters are stored, 8 + the escapes count.
+__attribute__((target("avx2"))) inline void StoreEight(char* o, __m128i eight, unsigned mask) {
+    const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.expand);
+    const auto* adds = reinterpret_cast<const __m128i*>(SHUFFLES.add);
+    const __m128i text = _mm_add_epi8(_mm_shuffle_epi8(eight, _mm_load_si128(table + mask)),
+                                      _mm_load_si128(adds + mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), text);
+}
+
+// Codes 32 bytes at a time, whole lines included: a line's first byte by
+// the rules of its start; inside a line the bytes escaped anywhere, by the
+// shuffles; where the line ends within 32 bytes, the 8 in which it ends
+// find the byte that holds its last place (escaped when the rules of a
+// line's end say so), and the line end follows it. Leaves the data's last
+// byte, and at most 32 before it, to the caller. Answers the bytes taken;
+// `o` and `column` move on.
+__attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size_t count,
+                                                         char*& out, int& column, const char* eol,
+                                                         int eolLength) {
+    constexpr int LAST_PLACE = YENC_LINE_LENGTH - 1;
+    char* o = out;
+    int at = column;
+    size_t i = 0;
+    const __m256i offset = _mm256_set1_epi8(42);
+    while (count - i > 32) {
+        if (at == 0) {
+            PutEdgeByte(o, Coded(in[i]), ALWAYS | AT_START, at);
+            ++i;
+            continue;
+        }
+        const __m256i coded =
+            _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), offset);
+        const __m256i hits =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(coded, _mm256_setzero_si256()),
+                                            _mm256_cmpeq_epi8(coded, _mm256_set1_epi8('\n'))),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(coded, _mm256_set1_epi8('\r')),
+                                            _mm256_cmpeq_epi8(coded, _mm256_set1_epi8('='))));
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+        const __m128i low = _mm256_castsi256_si128(coded);
+        const __m128i high = _mm256_extracti128_si256(coded, 1);
+        const int width = 32 + __builtin_popcount(mask);
+        if (at + width <= LAST_PLACE) {
+            // Every byte ends before the line's last place: the shuffles
+            // write all 32, escapes or not (no branch to guess).
+            const unsigned m0 = mask & 0xFF;
+            const unsigned m1 = (mask >> 8) & 0xFF;
+            const unsigned m2 = (mask >> 16) & 0xFF;
+            const unsigned m3 = mask >> 24;
+            char* o1 = o + 8 + __builtin_popcount(m0);
+            char* o2 = o1 + 8 + __builtin_popcount(m1);
+            char* o3 = o2 + 8 + __builtin_popcount(m2);
+            StoreEight(o, low, m0);
+            StoreEight(o1, _mm_srli_si128(low, 8), m1);
+            StoreEight(o2, high, m2);
+            StoreEight(o3, _mm_srli_si128(high, 8), m3);
+            o += width;
+            at += width;
+            i += 32;
+            continue;
+        }
+        // The line's last place lies among these 32 bytes: the byte that
+        // holds it is written by the rules of a line's end, the line end
+        // follows, and the next line begins behind that byte.
+        const __m128i eights[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
+        int g = 0;
+        unsigned m = mask & 0xFF;
+        for (int w = 8 + __builtin_popcount(m); at + w <= LAST_PLACE;
+             w = 8 + __builtin_popcount(m)) {
+            StoreEight(o, eights[g], m);
+            o += w;
+            at += w;
+            ++g;
+            m = (mask >> (8 * g)) & 0xFF;
+        }
+        StoreEight(o, eights[g], m);
+        const int k = SHUFFLES.byteAt[m][LAST_PLACE - at];
+        o += SHUFFLES.startOf[m][k];
+        at += SHUFFLES.startOf[m][k];
+        const size_t last = i + static_cast<size_t>(8 * g + k);
+        PutEdgeByte(o, Coded(in[last]), ALWAYS | AT_END, at);
+        std::memcpy(o, eol, static_cast<size_t>(eolLength));
+        o += eolLength;
+        at = 0;
+        i = last + 1;
+    }
+    out = o;
+    column = at;
+    return i;
+}
+
+// Decodes chunks of 32 characters as DecodeChunksSsse3 does 16: escapes
+// and line ends are taken out by the shuffles, eight characters at a time.
+__attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_t count,
+                                                         uint8_t*& out) {
+    uint8_t* o = out;
+    size_t i = 0;
+    const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.compact);
+    while (count - i >= 32) {
+        const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i equals = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('='));
+        const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('\r')),
+                                             _mm256_cmpeq_epi8(text, _mm256_set1_epi8('\n')));
+        const auto escapes = static_cast<uint32_t>(_mm256_movemask_epi8(equals));
+        const auto breaks = static_cast<uint32_t>(_mm256_movemask_epi8(ends));
+        const uint32_t starts = (breaks << 1) & ~breaks;
+        uint32_t dots = 0;
+        if (breaks != 0) {
+            dots = static_cast<uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('.'))));
+        }
+        if (((escapes | breaks) & 0x80000000u) != 0 || (escapes & (escapes << 1)) != 0 ||
+            (starts & (escapes | dots)) != 0 || ((escapes << 1) & breaks) != 0) {
+            break;
+        }
+        // The character behind each "=" is 64 further on: the mask moved on
+        // by one place across the two halves.
+        const __m256i before =
+            _mm256_alignr_epi8(equals, _mm256_permute2x128_si256(equals, equals, 0x08), 15);
+        const __m256i bytes = _mm256_sub_epi8(_mm256_sub_epi8(text, _mm256_set1_epi8(42)),
+                                              _mm256_and_si256(before, _mm256_set1_epi8(64)));
+        const uint32_t removed = escapes | breaks;
+        const unsigned m0 = removed & 0xFF;
+        const unsigned m1 = (removed >> 8) & 0xFF;
+        const unsigned m2 = (removed >> 16) & 0xFF;
+        const unsigned m3 = removed >> 24;
+        const __m128i low = _mm256_castsi256_si128(bytes);
+        const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        // Eight bytes a group: never more is written than was taken.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(low, _mm_load_si128(table + m0)));
+        o += 8 - __builtin_popcount(m0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(_mm_srli_si128(low, 8), _mm_load_si128(table + m1)));
+        o += 8 - __builtin_popcount(m1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(high, _mm_load_si128(table + m2)));
+        o += 8 - __builtin_popcount(m2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(_mm_srli_si128(high, 8), _mm_load_si128(table + m3)));
+        o += 8 - __builtin_popcount(m3);
+        i += 32;
+    }
+    out = o;
+    return i;
+}
+
 // Decodes chunks of 16 characters, the escapes and line ends taken out by the
 // shuffles, while nothing in them needs the character rules.
 // Answers the characters taken; `o` moves on.
@@ -228,10 +400,55 @@ __attribute__((target("ssse3,popcnt"))) size_t DecodeChunksSsse3(const uint8_t* 
     return i;
 }
 
-const bool HAS_SSSE3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 #endif
 
+// Asked while static objects are made, before the run-time library has
+// looked at the processor itself.
+bool ProcessorRuns(YEncCoder coder) {
+#if defined(__SSE2__)
+    static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0 &&
+                                                         __builtin_cpu_supports("popcnt") != 0);
+    static const bool avx2 = ssse3 && __builtin_cpu_supports("avx2") != 0;
+    switch (coder) {
+        case YEncCoder::BYTES:
+            return true;
+        case YEncCoder::SSSE3:
+            return ssse3;
+        case YEncCoder::AVX2:
+            return avx2;
+    }
+    return false;
+#else
+    return coder == YEncCoder::BYTES;
+#endif
+}
+
+YEncCoder Best() {
+    if (ProcessorRuns(YEncCoder::AVX2)) {
+        return YEncCoder::AVX2;
+    }
+    return ProcessorRuns(YEncCoder::SSSE3) ? YEncCoder::SSSE3 : YEncCoder::BYTES;
+}
+
+YEncCoder theCoder = Best();
+
 }  // namespace
+
+YEncCoder BestYEncCoder() {
+    return Best();
+}
+
+bool YEncCoderRuns(YEncCoder coder) {
+    return ProcessorRuns(coder);
+}
+
+YEncCoder ActiveYEncCoder() {
+    return theCoder;
+}
+
+void UseYEncCoder(YEncCoder coder) {
+    theCoder = ProcessorRuns(coder) ? coder : Best();
+}
 
 uint32_t Crc32(const void* data, size_t count, uint32_t crc) {
     return libdeflate_crc32(crc, data, count);
@@ -242,15 +459,22 @@ size_t YEncEncode(const uint8_t* in, size_t count, char* out, YEncLines& lines, 
     char* o = out;
     int column = lines.column;
     size_t i = 0;
+    const YEncCoder coder = theCoder;
+#if defined(__SSE2__)
+    if (coder == YEncCoder::AVX2) {
+        i = EncodeAvx2(in, count, o, column, eol, eolLength);
+    }
+#endif
     while (i < count) {
 #if defined(__SSE2__)
         // Inside a line, far enough from its end that none of 16 bytes can
         // end it even when all are escaped: only the bytes escaped anywhere
         // matter, and most chunks hold none.
-        if (HAS_SSSE3) {
+        if (coder != YEncCoder::BYTES) {
             i += EncodeChunksSsse3(in + i, count - i, o, column, eol, eolLength);
         }
-        while (column > 0 && column + 2 * CHUNK < YENC_LINE_LENGTH && count - i > CHUNK) {
+        while (coder != YEncCoder::BYTES && column > 0 && column + 2 * CHUNK < YENC_LINE_LENGTH &&
+               count - i > CHUNK) {
             const __m128i coded = _mm_add_epi8(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_set1_epi8(42));
             if (AlwaysCritical(coded) == 0) {
@@ -326,12 +550,16 @@ YEncDecoded YEncDecode(const char* in, size_t count, uint8_t* out, YEncReading& 
     bool lineStart = reading.lineStart;
     bool escape = reading.escape;
     YEncDecoded result;
+    const YEncCoder coder = theCoder;
     while (i < count) {
 #if defined(__SSE2__)
-        if (HAS_SSSE3 && !lineStart && !escape) {
+        if (coder == YEncCoder::AVX2 && !lineStart && !escape) {
+            i += DecodeAvx2(s + i, count - i, o);
+        }
+        if (coder != YEncCoder::BYTES && !lineStart && !escape) {
             i += DecodeChunksSsse3(s + i, count - i, o);
         }
-        while (!lineStart && !escape && count - i >= CHUNK) {
+        while (coder != YEncCoder::BYTES && !lineStart && !escape && count - i >= CHUNK) {
             const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const __m128i specials =
                 _mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8('=')),

@@ -1,7 +1,9 @@
-// yEnc coding: against a slow coder that follows the rules one byte at a
-// time, every byte value at the start, inside and at the end of a line, any
-// split of the input or of the text into blocks, and the decoder's handling
-// of line ends, doubled dots and the keyword lines that end the data.
+// yEnc coding, with each coder the processor runs: against a slow coder
+// that follows the rules one byte at a time, every byte value at the start,
+// inside and at the end of a line, the critical bytes at every place of a
+// line and of the coders' chunks, any split of the input or of the text into
+// blocks, and the decoder's handling of line ends, doubled dots and the
+// keyword lines that end the data, against the coder of single bytes.
 #include "codec/yenc.h"
 
 #include <gtest/gtest.h>
@@ -56,16 +58,20 @@ std::string SlowEncode(const std::vector<uint8_t>& bytes, const std::string& eol
     return text;
 }
 
+// Each piece is coded from memory of its own size into room of exactly
+// YEncEncodedMax, so that the sanitizer sees any read or write beyond them.
 std::string Encode(const std::vector<uint8_t>& bytes, const std::string& eol, size_t piece) {
     std::string text;
     YEncLines lines;
     for (size_t at = 0; at < bytes.size() || at == 0; at += piece) {
         const size_t n = std::min(piece, bytes.size() - at);
         const bool last = at + n >= bytes.size();
-        std::string out(YEncEncodedMax(n, static_cast<int>(eol.size())), '\0');
-        out.resize(YEncEncode(bytes.data() + at, n, out.data(), lines, eol.c_str(),
-                              static_cast<int>(eol.size()), last));
-        text += out;
+        const std::vector<uint8_t> in(bytes.begin() + static_cast<long>(at),
+                                      bytes.begin() + static_cast<long>(at + n));
+        std::vector<char> out(YEncEncodedMax(n, static_cast<int>(eol.size())));
+        const size_t made = YEncEncode(in.data(), n, out.data(), lines, eol.c_str(),
+                                       static_cast<int>(eol.size()), last);
+        text.append(out.data(), made);
         if (bytes.empty()) {
             break;
         }
@@ -73,22 +79,37 @@ std::string Encode(const std::vector<uint8_t>& bytes, const std::string& eol, si
     return text;
 }
 
+// What Decode answers: the bytes, where the data stopped, and whether a
+// keyword line stopped them.
+struct Decoding {
+    std::vector<uint8_t> bytes;
+    size_t stop = 0;
+    bool keyword = false;
+    bool operator==(const Decoding&) const = default;
+};
+
 // Decodes `text` handed over in blocks of `block` characters, each block
 // holding what the last one left and as much new text as fits.
-std::vector<uint8_t> Decode(const std::string& text, size_t block, size_t* stoppedAt = nullptr) {
+std::vector<uint8_t> Decode(const std::string& text, size_t block, size_t* stoppedAt = nullptr,
+                            bool* byKeyword = nullptr) {
     std::vector<uint8_t> bytes;
     YEncReading reading;
     size_t at = 0;
     while (true) {
         const size_t n = std::min(block, text.size() - at);
         const bool final = at + n >= text.size();
-        std::vector<uint8_t> out(n + 1);
-        const YEncDecoded d = YEncDecode(text.data() + at, n, out.data(), reading, final);
+        const std::vector<char> in(text.begin() + static_cast<long>(at),
+                                   text.begin() + static_cast<long>(at + n));
+        std::vector<uint8_t> out(std::max<size_t>(n, 1));
+        const YEncDecoded d = YEncDecode(in.data(), n, out.data(), reading, final);
         bytes.insert(bytes.end(), out.begin(), out.begin() + static_cast<long>(d.produced));
         at += d.consumed;
         if (d.keyword || (final && d.consumed == n)) {
             if (stoppedAt != nullptr) {
                 *stoppedAt = at;
+            }
+            if (byKeyword != nullptr) {
+                *byKeyword = d.keyword;
             }
             return bytes;
         }
@@ -96,6 +117,51 @@ std::vector<uint8_t> Decode(const std::string& text, size_t block, size_t* stopp
             block = 2;  // a block of one cannot tell what a leading "=" begins
         }
     }
+}
+
+Decoding DecodeAll(const std::string& text, size_t block) {
+    Decoding d;
+    d.bytes = Decode(text, block, &d.stop, &d.keyword);
+    return d;
+}
+
+const char* NameOf(YEncCoder coder) {
+    switch (coder) {
+        case YEncCoder::BYTES:
+            return "bytes";
+        case YEncCoder::SSSE3:
+            return "SSSE3";
+        case YEncCoder::AVX2:
+            return "AVX2";
+    }
+    return "?";
+}
+
+// The bytes that code to the characters the rules look at: NUL, LF, CR,
+// "=", TAB, space and ".".
+constexpr uint8_t CRITICAL_BYTES[] = {214, 224, 227, 19, 223, 246, 4};
+
+class YEncCoders : public ::testing::TestWithParam<YEncCoder> {
+  protected:
+    void SetUp() override {
+        if (!YEncCoderRuns(GetParam())) {
+            GTEST_SKIP() << "the processor does not run " << NameOf(GetParam());
+        }
+        UseYEncCoder(GetParam());
+    }
+    void TearDown() override { UseYEncCoder(BestYEncCoder()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Coders, YEncCoders,
+                         ::testing::Values(YEncCoder::BYTES, YEncCoder::SSSE3, YEncCoder::AVX2),
+                         [](const ::testing::TestParamInfo<YEncCoder>& info) {
+                             return std::string(NameOf(info.param));
+                         });
+
+TEST(YEncCoder, TheBestRunsAndIsInForce) {
+    EXPECT_TRUE(YEncCoderRuns(BestYEncCoder()));
+    EXPECT_TRUE(YEncCoderRuns(YEncCoder::BYTES));
+    EXPECT_EQ(ActiveYEncCoder(), BestYEncCoder());
 }
 
 TEST(Crc32, KnownValues) {
@@ -111,7 +177,7 @@ TEST(Crc32, KnownValues) {
 }
 
 // Every byte value first on a line, inside it, last on it and last of all.
-TEST(YEncEncode, EveryByteValueInEveryPlaceFollowsTheRules) {
+TEST_P(YEncCoders, EncodeEveryByteValueInEveryPlaceFollowsTheRules) {
     for (int value = 0; value < 256; ++value) {
         for (const size_t at : {size_t{0}, size_t{1}, size_t{60}, size_t{126}, size_t{127},
                                 size_t{128}, size_t{200}}) {
@@ -129,7 +195,7 @@ TEST(YEncEncode, EveryByteValueInEveryPlaceFollowsTheRules) {
     }
 }
 
-TEST(YEncEncode, PiecesOfAnySizeGiveTheSameText) {
+TEST_P(YEncCoders, EncodePiecesOfAnySizeGiveTheSameText) {
     const std::vector<uint8_t> bytes = RandomBytes(5000, 2);
     const std::string whole = SlowEncode(bytes, "\r\n");
     for (const size_t piece : {1, 2, 15, 16, 17, 45, 127, 128, 129, 1000, 4999, 5000}) {
@@ -139,7 +205,7 @@ TEST(YEncEncode, PiecesOfAnySizeGiveTheSameText) {
 
 // Lines of 128 characters, 129 where an escape ends them; no line begins
 // with a blank or a dot, none ends with a blank.
-TEST(YEncEncode, LinesKeepTheirLengthAndEdges) {
+TEST_P(YEncCoders, EncodeLinesKeepTheirLengthAndEdges) {
     std::vector<uint8_t> bytes = RandomBytes(100000, 3);
     // Runs of the bytes that code to the critical characters.
     for (size_t i = 0; i < 3000; ++i) {
@@ -171,6 +237,78 @@ TEST(YEncEncode, LinesKeepTheirLengthAndEdges) {
     EXPECT_EQ(Decode(text, 1 << 20), bytes);
 }
 
+// The critical bytes, alone and in pairs, at every place of the first lines
+// and so of the coders' chunks of 8, 16 and 32 bytes, the line's last
+// places included, in one piece and in pieces that end near the chunks.
+TEST_P(YEncCoders, EncodeCriticalBytesAtEveryPlace) {
+    const std::vector<uint8_t> base = RandomBytes(420, 6);
+    for (size_t at = 0; at + 2 < base.size(); ++at) {
+        for (const uint8_t first : CRITICAL_BYTES) {
+            for (const uint8_t second : CRITICAL_BYTES) {
+                std::vector<uint8_t> bytes = base;
+                bytes[at] = first;
+                bytes[at + 1] = second;
+                const std::string expected = SlowEncode(bytes, "\r\n");
+                for (const size_t piece : {bytes.size(), size_t{33}, size_t{161}}) {
+                    ASSERT_EQ(Encode(bytes, "\r\n", piece), expected)
+                        << int{first} << "," << int{second} << " at " << at << ", pieces of "
+                        << piece;
+                }
+            }
+        }
+    }
+}
+
+// Text as dense with escapes as it gets: every other byte critical, runs of
+// them, the data ending anywhere; every mix of escapes and line ends the
+// chunks can meet.
+TEST_P(YEncCoders, EncodeDenseEscapesAsTheRulesSay) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const size_t size = 1 + random() % 3000;
+        const unsigned density = 1 + random() % 8;  // in eighths
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) {
+            b = random() % 8 < density ? CRITICAL_BYTES[random() % 7]
+                                       : static_cast<uint8_t>(random());
+        }
+        const std::string eol = round % 2 == 0 ? "\r\n" : "\n";
+        const size_t piece = 1 + random() % (size + 40);
+        const std::string text = Encode(bytes, eol, piece);
+        ASSERT_EQ(text, SlowEncode(bytes, eol)) << "round " << round;
+        ASSERT_EQ(Decode(text, 1 + random() % 400), bytes) << "round " << round;
+    }
+}
+
+// Text that no encoder writes, with all the characters the decoder looks at
+// (escapes, "==", an escape before a line end, CR, LF, dots and "=y" at a
+// line's start) thick among ordinary ones: the same bytes, the same stop and
+// the same end as the coder of single bytes gives, in blocks of any size.
+TEST_P(YEncCoders, DecodeAnyTextAsTheCoderOfSingleBytes) {
+    std::mt19937 random(8);
+    const char specials[] = {'=', '=', '\r', '\n', '\n', '.', 'y', '\0', ' '};
+    for (int round = 0; round < 400; ++round) {
+        const size_t size = 1 + random() % 2000;
+        const unsigned density = random() % 64;  // in 256ths
+        std::string text(size, ' ');
+        for (char& c : text) {
+            c = random() % 256 < density ? specials[random() % sizeof specials]
+                                         : static_cast<char>(random());
+        }
+        // Long runs without line ends, as encoders write, now and then.
+        if (round % 3 == 0) {
+            for (size_t i = 0; i < size; i += 1 + random() % 200) {
+                text[i] = '\n';
+            }
+        }
+        const size_t block = 1 + random() % 300;
+        UseYEncCoder(YEncCoder::BYTES);
+        const Decoding expected = DecodeAll(text, block);
+        UseYEncCoder(GetParam());
+        ASSERT_EQ(DecodeAll(text, block), expected) << "round " << round;
+    }
+}
+
 TEST(YEncNextLine, MeasuresWhatTheEncoderWrites) {
     const std::vector<uint8_t> bytes = RandomBytes(20000, 4);
     const std::string text = Encode(bytes, "\r\n", bytes.size());
@@ -190,7 +328,7 @@ TEST(YEncNextLine, MeasuresWhatTheEncoderWrites) {
 // The text split into blocks at every size decodes the same; the blocks may
 // end inside an escape, between CR and LF, or after a "=" or "." that begins
 // a line.
-TEST(YEncDecode, BlocksOfAnySizeGiveTheSameBytes) {
+TEST_P(YEncCoders, DecodeBlocksOfAnySizeGiveTheSameBytes) {
     std::vector<uint8_t> bytes = RandomBytes(3000, 5);
     for (size_t i = 0; i < bytes.size(); i += 128) {
         bytes[i] = 4;  // "." first on a line
@@ -201,7 +339,7 @@ TEST(YEncDecode, BlocksOfAnySizeGiveTheSameBytes) {
     }
 }
 
-TEST(YEncDecode, DoubledDotsLineEndsAndKeywordLines) {
+TEST_P(YEncCoders, DecodeDoubledDotsLineEndsAndKeywordLines) {
     struct Case {
         std::string text;
         std::vector<uint8_t> bytes;

@@ -20,6 +20,21 @@ inline constexpr int YENC_LINE_LENGTH = 128;
 // from `crc` (0 to start).
 uint32_t Crc32(const void* data, size_t count, uint32_t crc = 0);
 
+// --- The coders ---------------------------------------------------------------
+
+// How the text is made and read: a byte at a time (the rules as they are
+// written), sixteen at a time with SSSE3 shuffles, or thirty-two at a time
+// with AVX2, line ends included. All give the same text and the same bytes.
+enum class YEncCoder : uint8_t { BYTES, SSSE3, AVX2 };
+
+// The fastest coder this processor runs, and whether it runs a coder.
+YEncCoder BestYEncCoder();
+bool YEncCoderRuns(YEncCoder coder);
+// The coder in force: the fastest, unless UseYEncCoder chose another (the
+// tests compare them). A coder the processor cannot run is never used.
+YEncCoder ActiveYEncCoder();
+void UseYEncCoder(YEncCoder coder);
+
 // --- Encoding ----------------------------------------------------------------
 
 // Where a yEnc text stands between two calls.
