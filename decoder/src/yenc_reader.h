@@ -81,8 +81,11 @@ YEncPart& YEncPartAt(int k);
 // placed parts were: by the largest of them. 0 when no part was placed.
 int16_t YEncPartsForSize(int64_t size);
 
-// The data reader.
-inline constexpr int YENC_BLOCK_SIZE = 65536;
+// The data reader. Its blocks are large enough that KAVRIL3 reads them
+// straight from the file into `block`, past its own buffer, whatever the
+// line reads left in that buffer: twice its read block (and the NUL that a
+// text-type handle puts behind a block).
+inline constexpr int YENC_BLOCK_SIZE = 524288 + 1;
 
 struct YEncReader {
     bool active = false;

@@ -26,10 +26,11 @@ struct BinHexStream {
 // the CRCs of the part and of the input so far.
 struct YEncState {
     codec::YEncLines lines;
-    int64_t begin = 1;      // the part's first byte, counted from 1
-    int64_t end = 0;        // its last byte
-    int64_t inputSize = 0;  // of the whole input, as the "=ybegin" line says
-    int64_t partBytes = 0;  // bytes of the part coded so far
+    int64_t begin = 1;       // the part's first byte, counted from 1
+    int64_t end = 0;         // its last byte
+    int64_t inputSize = 0;   // of the whole input, as the "=ybegin" line says
+    int64_t partBytes = 0;   // bytes of the part coded so far
+    bool ofSeveral = false;  // a part of several, whose end line has its own CRC
     uint32_t partCrc = 0;
     uint32_t fileCrc = 0;
 };

@@ -42,6 +42,10 @@ using codec::CodeMethod;
 constexpr int32_t CHUNK_SIZE = 11651 * BLOCK_SIZE;  // 524295 bytes
 // yEnc bytes coded between two turns of the message pump.
 constexpr int32_t YENC_PIECE = 728 * BLOCK_SIZE;
+// yEnc has no blocks: its reads are large enough that KAVRIL3 hands them
+// over straight from the file, past its own buffer (no copy in between),
+// whatever the first reads left in that buffer: twice its read block.
+constexpr int32_t YENC_CHUNK_SIZE = 524288;
 constexpr int PUMP_MESSAGES = 4;
 // Blocks between two turns of the message pump: every 32 blocks (1440 input
 // bytes, a few microseconds of coding) keeps the window as alive as every
@@ -57,6 +61,7 @@ struct JobBuffers {
     // A text-mode handle ends a block read with a NUL; the line coder reads a
     // few bytes beyond the last block it codes.
     uint8_t chunk[CHUNK_SIZE + 16];
+    uint8_t yencChunk[YENC_CHUNK_SIZE + 16];
     uint8_t escaped[2 * BATCH_BLOCKS * BLOCK_SIZE];
     OutputWriter writer;
     PartPlan plan;
@@ -67,11 +72,12 @@ JobBuffers& TheJobBuffers() {
     return buffers;
 }
 
-// The input, read CHUNK_SIZE bytes at a time (a multiple of the block size,
-// so only the input's last block can be short).
+// The input, read `size` bytes at a time (for the line methods a multiple of
+// the block size, so only the input's last block can be short).
 struct InputReader {
     int16_t handle = -1;
     uint8_t* chunk = nullptr;
+    int32_t size = CHUNK_SIZE;
     int32_t have = 0;
     int32_t offset = 0;
     bool ended = false;
@@ -84,13 +90,13 @@ int32_t Available(InputReader& reader) {
         if (reader.ended) {
             return 0;
         }
-        const int32_t read = KVGETBL(reader.handle, reader.chunk, CHUNK_SIZE);
+        const int32_t read = KVGETBL(reader.handle, reader.chunk, reader.size);
         if (read < 0) {
             return -1;
         }
         reader.have = read;
         reader.offset = 0;
-        reader.ended = read < CHUNK_SIZE;
+        reader.ended = read < reader.size;
     }
     return reader.have - reader.offset;
 }
@@ -391,6 +397,10 @@ void StartWriting(Run& run) {
     run.ctx.out = &buffers.writer;
     run.reader.handle = run.input;
     run.reader.chunk = buffers.chunk;
+    if (run.ctx.method == CodeMethod::YEnc) {
+        run.reader.chunk = buffers.yencChunk;
+        run.reader.size = YENC_CHUNK_SIZE;
+    }
     run.progress.size = run.size;
     if (run.single && batch.outputOpen) {
         run.output = batch.output;

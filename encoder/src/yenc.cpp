@@ -23,6 +23,7 @@ int32_t WriteYEncBegin(EncodeContext& ctx, const char* name, int part, int total
     y.lines = codec::YEncLines{};
     y.partCrc = 0;
     y.partBytes = 0;
+    y.ofSeveral = total > 1;
     const char* e = ctx.eol;
     if (total <= 1) {
         return PutFormat(ctx, "=ybegin line=%d size=%" PRId64 " name=%s%s", codec::YENC_LINE_LENGTH,
@@ -38,7 +39,9 @@ int32_t WriteYEncBegin(EncodeContext& ctx, const char* name, int part, int total
 
 void WriteYEncData(EncodeContext& ctx, const uint8_t* in, int32_t count, bool last) {
     YEncState& y = ctx.yenc;
-    y.partCrc = codec::Crc32(in, static_cast<size_t>(count), y.partCrc);
+    if (y.ofSeveral) {
+        y.partCrc = codec::Crc32(in, static_cast<size_t>(count), y.partCrc);
+    }
     y.fileCrc = codec::Crc32(in, static_cast<size_t>(count), y.fileCrc);
     y.partBytes += count;
     for (int32_t at = 0; at < count; at += YENC_PIECE) {
