@@ -4,14 +4,22 @@
 #   tressil -n -ey FILE, tressil -n FILE.yenc      (ours)
 #   uuenview -y, uudeview -i                       (uudeview)
 #   python3-yenc through testsupport/peers/yenc_peer.py
+#   cat FILE > COPY                                (the floor: the same bytes
+#                                                   read and written, nothing
+#                                                   coded)
 # Every decoded file is compared with the input; prints the best of three
 # wall times, the throughput of binary data (MB/s, 10^6 bytes a second) and
 # the ratios of the peers' times to ours. The goal is 1000 MB/s each way.
+# Inputs and outputs live on a tmpfs, as in bench/tressil_vs_peers.sh: on a
+# disk our wall time would also hold the flush to the disk that comes
+# before the output is renamed into place (the peers flush nothing).
 #
 # Usage: bench/yenc_vs_peers.sh [BUILD_DIR] [MIB] [CPU]
 #   BUILD_DIR  the build with bin/tressil (default: build/release)
 #   MIB        the size of the random file in MiB (default: 128)
 #   CPU        the processor the programs run on (default: the last one)
+#   TMPFS=DIR  a directory on a tmpfs for the inputs and outputs
+#              (default: /dev/shm)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +36,9 @@ done
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/yenc-bench.XXXXXX")
+tmpfs=${TMPFS:-/dev/shm}
+[ "$(stat -f -c %T "$tmpfs")" = tmpfs ] || echo "note: $tmpfs is no tmpfs: our wall times hold a flush to the disk" >&2
+work=$(mktemp -d "$tmpfs/yenc-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 head -c $((mib << 20)) /dev/urandom > data.bin
@@ -37,8 +47,8 @@ bytes=$((mib << 20))
 # Best wall time of three runs of a command line in a fresh directory `dir`
 # (the inputs are linked into it first): "WALL CPU" in seconds, CPU being the
 # user and system time of that run. Ours writes its output under a temporary
-# name, flushes it to the disk and renames it into place (so that a crash
-# never leaves half a file): its wall time holds that wait, its CPU time not.
+# name, flushes it and renames it into place (so that a crash never leaves
+# half a file): on a disk its wall time holds that wait, its CPU time not.
 best() {
   local dir=$1 command=$2 best="" cpu="" t c
   for _ in 1 2 3; do
@@ -74,7 +84,8 @@ rm -rf enc && mkdir enc && cp data.bin enc/ && (cd enc && "$tressil" -n -ey data
 uuenview -y data.bin > uuenview.yenc 2>/dev/null
 "$peer" encode data.bin python.yenc data.bin
 
-echo "yEnc of $mib MiB of random bytes, on processor $cpu_id (best of three wall times)"
+echo "yEnc of $mib MiB of random bytes, on processor $cpu_id (best of three wall times)," \
+  "outputs on $(stat -f -c %T "$tmpfs") ($tmpfs)"
 row() {  # NAME "WALL CPU" OURS_WALL
   local wall cpu
   read -r wall cpu <<<"$2"
@@ -89,9 +100,11 @@ head encode
 e_ours=$(best e_ours "\"$tressil\" -n -ey data.bin" data.bin)
 e_uu=$(best e_uu "uuenview -y data.bin > out.yenc" data.bin)
 e_py=$(best e_py "\"$peer\" encode data.bin out.yenc data.bin" data.bin)
+e_cat=$(best e_cat "cat data.bin > out.bin" data.bin)
 row "tressil -ey" "$e_ours" "${e_ours% *}"
 row "uuenview -y" "$e_uu" "${e_ours% *}"
 row "python3-yenc" "$e_py" "${e_ours% *}"
+row "cat (no coding)" "$e_cat" "${e_ours% *}"
 
 head decode
 d_ours=$(best d_ours "\"$tressil\" -n ours.yenc" ours.yenc)
@@ -100,9 +113,11 @@ d_uu=$(best d_uu "uudeview -i -q ours.yenc" ours.yenc)
 same d_uu/data.bin
 d_py=$(best d_py "\"$peer\" decode ours.yenc data.bin" ours.yenc)
 same d_py/data.bin
+d_cat=$(best d_cat "cat ours.yenc > out.yenc" ours.yenc)
 row "tressil" "$d_ours" "${d_ours% *}"
 row "uudeview -i" "$d_uu" "${d_ours% *}"
 row "python3-yenc" "$d_py" "${d_ours% *}"
+row "cat (no coding)" "$d_cat" "${d_ours% *}"
 
 # Ours reads what the peers wrote.
 for peer_file in uuenview.yenc python.yenc; do

@@ -293,6 +293,38 @@ __attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size
     return i;
 }
 
+// Measures chunks of 16 bytes inside a line, before the data's last byte,
+// while none of them can reach the line's last place even when all are
+// escaped: only the bytes escaped anywhere count. Answers the bytes taken;
+// `column` moves on.
+__attribute__((target("ssse3,popcnt"))) size_t MeasureChunksSsse3(const uint8_t* in, size_t count,
+                                                                  int& column) {
+    size_t i = 0;
+    while (column + 2 * CHUNK < YENC_LINE_LENGTH && count - i > CHUNK) {
+        const __m128i coded = _mm_add_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), _mm_set1_epi8(42));
+        column += CHUNK + __builtin_popcount(AlwaysCritical(coded));
+        i += CHUNK;
+    }
+    // Then 8 at a time up to the byte that holds the line's last place,
+    // which the caller measures by the rules of a line's end.
+    while (count - i > 8) {
+        const __m128i coded = _mm_add_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)), _mm_set1_epi8(42));
+        const unsigned mask = AlwaysCritical(coded) & 0xFF;
+        const int width = 8 + __builtin_popcount(mask);
+        if (column + width <= YENC_LINE_LENGTH - 1) {
+            column += width;
+            i += 8;
+            continue;
+        }
+        const int k = SHUFFLES.byteAt[mask][YENC_LINE_LENGTH - 1 - column];
+        column += SHUFFLES.startOf[mask][k];
+        return i + static_cast<size_t>(k);
+    }
+    return i;
+}
+
 // Decodes chunks of 32 characters as DecodeChunksSsse3 does 16: escapes
 // and line ends are taken out by the shuffles, eight characters at a time.
 __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_t count,
@@ -529,6 +561,15 @@ size_t YEncEncode(const uint8_t* in, size_t count, char* out, YEncLines& lines, 
 YEncLine YEncNextLine(const uint8_t* in, size_t count, int eolLength, bool last) {
     YEncLine line;
     int column = 0;
+    if (count > 0) {
+        column = Width(Coded(in[0]), 0, last && count == 1);
+        line.bytes = 1;
+    }
+#if defined(__SSE2__)
+    if (theCoder != YEncCoder::BYTES) {
+        line.bytes += MeasureChunksSsse3(in + 1, count - line.bytes, column);
+    }
+#endif
     while (line.bytes < count && column < YENC_LINE_LENGTH) {
         const bool ends = last && line.bytes + 1 == count;
         column += Width(Coded(in[line.bytes]), column, ends);

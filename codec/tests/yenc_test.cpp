@@ -309,20 +309,32 @@ TEST_P(YEncCoders, DecodeAnyTextAsTheCoderOfSingleBytes) {
     }
 }
 
-TEST(YEncNextLine, MeasuresWhatTheEncoderWrites) {
-    const std::vector<uint8_t> bytes = RandomBytes(20000, 4);
-    const std::string text = Encode(bytes, "\r\n", bytes.size());
-    size_t at = 0;
-    size_t chars = 0;
-    while (at < bytes.size()) {
-        const YEncLine line = YEncNextLine(bytes.data() + at, bytes.size() - at, 2, true);
-        ASSERT_GT(line.bytes, 0u);
-        const size_t end = text.find("\r\n", chars) + 2;
-        EXPECT_EQ(line.chars, end - chars);
-        chars = end;
-        at += line.bytes;
+// Line by line, the bytes and characters of the text the encoder writes,
+// for random data and for data thick with escapes, ending anywhere.
+TEST_P(YEncCoders, NextLineMeasuresWhatTheEncoderWrites) {
+    std::mt19937 random(4);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> bytes =
+            RandomBytes(1 + random() % 20000, static_cast<unsigned>(round));
+        const unsigned density = round % 2 == 0 ? 0 : 1 + random() % 8;  // in eighths
+        for (uint8_t& b : bytes) {
+            if (random() % 8 < density) {
+                b = CRITICAL_BYTES[random() % 7];
+            }
+        }
+        const std::string text = Encode(bytes, "\r\n", bytes.size());
+        size_t at = 0;
+        size_t chars = 0;
+        while (at < bytes.size()) {
+            const YEncLine line = YEncNextLine(bytes.data() + at, bytes.size() - at, 2, true);
+            ASSERT_GT(line.bytes, 0u);
+            const size_t end = text.find("\r\n", chars) + 2;
+            ASSERT_EQ(line.chars, end - chars) << "round " << round << ", byte " << at;
+            chars = end;
+            at += line.bytes;
+        }
+        EXPECT_EQ(chars, text.size());
     }
-    EXPECT_EQ(chars, text.size());
 }
 
 // The text split into blocks at every size decodes the same; the blocks may
