@@ -337,16 +337,28 @@ __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_
         const __m256i equals = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('='));
         const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('\r')),
                                              _mm256_cmpeq_epi8(text, _mm256_set1_epi8('\n')));
-        const auto escapes = static_cast<uint32_t>(_mm256_movemask_epi8(equals));
-        const auto breaks = static_cast<uint32_t>(_mm256_movemask_epi8(ends));
-        const uint32_t starts = (breaks << 1) & ~breaks;
+        uint32_t escapes = static_cast<uint32_t>(_mm256_movemask_epi8(equals));
+        uint32_t breaks = static_cast<uint32_t>(_mm256_movemask_epi8(ends));
+        // A "=" or a line end that ends the chunk waits for the next chunk,
+        // which tells what follows it; so do those that end it then.
+        uint32_t taken = 0xFFFFFFFFu;
+        for (uint32_t last = 0x80000000u; last != 0 && ((escapes | breaks) & last) != 0;
+             last >>= 1) {
+            taken >>= 1;
+        }
+        if (taken == 0) {
+            break;
+        }
+        escapes &= taken;
+        breaks &= taken;
+        const uint32_t starts = (breaks << 1) & ~breaks & taken;
         uint32_t dots = 0;
         if (breaks != 0) {
             dots = static_cast<uint32_t>(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('.'))));
         }
-        if (((escapes | breaks) & 0x80000000u) != 0 || (escapes & (escapes << 1)) != 0 ||
-            (starts & (escapes | dots)) != 0 || ((escapes << 1) & breaks) != 0) {
+        if ((escapes & (escapes << 1)) != 0 || (starts & (escapes | dots)) != 0 ||
+            ((escapes << 1) & breaks) != 0) {
             break;
         }
         // The character behind each "=" is 64 further on: the mask moved on
@@ -355,7 +367,7 @@ __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_
             _mm256_alignr_epi8(equals, _mm256_permute2x128_si256(equals, equals, 0x08), 15);
         const __m256i bytes = _mm256_sub_epi8(_mm256_sub_epi8(text, _mm256_set1_epi8(42)),
                                               _mm256_and_si256(before, _mm256_set1_epi8(64)));
-        const uint32_t removed = escapes | breaks;
+        const uint32_t removed = escapes | breaks | ~taken;
         const unsigned m0 = removed & 0xFF;
         const unsigned m1 = (removed >> 8) & 0xFF;
         const unsigned m2 = (removed >> 16) & 0xFF;
@@ -375,7 +387,7 @@ __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
                          _mm_shuffle_epi8(_mm_srli_si128(high, 8), _mm_load_si128(table + m3)));
         o += 8 - __builtin_popcount(m3);
-        i += 32;
+        i += static_cast<size_t>(__builtin_popcount(taken));
     }
     out = o;
     return i;

@@ -7,7 +7,9 @@
 // reader of the decode job over the same text through KAVRIL3 must give the
 // same bytes again. Every line read as "=ybegin", "=ypart" and "=yend" must
 // give numbers in range and a name that ends within its buffer. The bytes
-// themselves, coded and decoded again, must come back unchanged.
+// themselves, coded and decoded again, must come back unchanged. Every
+// coder the processor runs must read and write exactly as the coder of
+// single bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -67,6 +69,41 @@ Decoded DecodeInBlocks(const char* text, size_t size, size_t block) {
             out.resize(block + 16);
         }
     }
+}
+
+std::string EncodeInPieces(const uint8_t* bytes, size_t length, size_t piece) {
+    std::string coded;
+    codec::YEncLines lines;
+    for (size_t at = 0; at < length; at += piece) {
+        const size_t n = std::min(piece, length - at);
+        std::string out(codec::YEncEncodedMax(n, 2), '\0');
+        out.resize(
+            codec::YEncEncode(bytes + at, n, out.data(), lines, "\r\n", 2, at + n >= length));
+        coded += out;
+    }
+    return coded;
+}
+
+// Decodes and codes with each faster coder and with the coder of single
+// bytes; the best coder is in force again afterwards.
+void CompareCoders(const char* text, size_t length, size_t block) {
+    codec::UseYEncCoder(codec::YEncCoder::BYTES);
+    const Decoded slow = DecodeInBlocks(text, length, block);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    const std::string slowText = EncodeInPieces(bytes, length, block);
+    for (const codec::YEncCoder coder : {codec::YEncCoder::SSSE3, codec::YEncCoder::AVX2}) {
+        if (!codec::YEncCoderRuns(coder)) {
+            continue;
+        }
+        codec::UseYEncCoder(coder);
+        const Decoded fast = DecodeInBlocks(text, length, block);
+        Check(fast.bytes == slow.bytes && fast.consumed == slow.consumed &&
+                  fast.keyword == slow.keyword,
+              "a coder decodes otherwise than the coder of single bytes");
+        Check(EncodeInPieces(bytes, length, block) == slowText,
+              "a coder codes otherwise than the coder of single bytes");
+    }
+    codec::UseYEncCoder(codec::BestYEncCoder());
 }
 
 // The input file, in the process's scratch folder (removed when it ends).
@@ -148,17 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The bytes coded, in pieces of the block size, and decoded again.
     const auto* bytes = data + 1;
-    std::string coded;
-    codec::YEncLines lines;
-    for (size_t at = 0; at < length; at += block) {
-        const size_t n = std::min(block, length - at);
-        std::string out(codec::YEncEncodedMax(n, 2), '\0');
-        out.resize(
-            codec::YEncEncode(bytes + at, n, out.data(), lines, "\r\n", 2, at + n >= length));
-        coded += out;
-    }
+    const std::string coded = EncodeInPieces(bytes, length, block);
     const Decoded back = DecodeInBlocks(coded.data(), coded.size(), coded.size() + 1);
     Check(!back.keyword, "coded text holds a keyword line");
     Check(back.bytes == std::vector<uint8_t>(bytes, bytes + length), "coding loses bytes");
+    CompareCoders(text, length, block);
     return 0;
 }
