@@ -285,8 +285,13 @@ __attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size
         PutEdgeByte(o, Coded(in[last]), ALWAYS | AT_END, at);
         std::memcpy(o, eol, static_cast<size_t>(eolLength));
         o += eolLength;
+        // The next line's first byte, by the rules of a line's start.
         at = 0;
         i = last + 1;
+        if (count - i > 32) {
+            PutEdgeByte(o, Coded(in[i]), ALWAYS | AT_START, at);
+            ++i;
+        }
     }
     out = o;
     column = at;
