@@ -54,11 +54,12 @@ best() {
   for _ in 1 2 3; do
     rm -rf "$dir" && mkdir "$dir"
     for input in "${@:3}"; do ln -s "$work/$input" "$dir/$input"; done
-    (cd "$dir" && /usr/bin/time -f "%e %U %S" -o "$work/time.txt" \
-      taskset -c "$cpu_id" bash -c "$command" >/dev/null 2>&1) || {
+    # Milliseconds: at 128 MiB a run takes a few hundredths of a second.
+    (cd "$dir" && TIMEFORMAT='%3R %3U %3S' &&
+      { time taskset -c "$cpu_id" bash -c "$command" >/dev/null 2>&1; } 2>"$work/time.txt") || {
       echo "failed: $command" >&2; exit 1; }
     read -r t u s < <(tail -1 "$work/time.txt")
-    c=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+    c=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }')
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best=$t; cpu=$c
     fi

@@ -39,13 +39,14 @@ int32_t WriteYEncBegin(EncodeContext& ctx, const char* name, int part, int total
 
 void WriteYEncData(EncodeContext& ctx, const uint8_t* in, int32_t count, bool last) {
     YEncState& y = ctx.yenc;
-    if (y.ofSeveral) {
-        y.partCrc = codec::Crc32(in, static_cast<size_t>(count), y.partCrc);
-    }
-    y.fileCrc = codec::Crc32(in, static_cast<size_t>(count), y.fileCrc);
     y.partBytes += count;
     for (int32_t at = 0; at < count; at += YENC_PIECE) {
         const int32_t n = std::min(YENC_PIECE, count - at);
+        // The CRCs step over the piece while it is in the cache for coding.
+        if (y.ofSeveral) {
+            y.partCrc = codec::Crc32(in + at, static_cast<size_t>(n), y.partCrc);
+        }
+        y.fileCrc = codec::Crc32(in + at, static_cast<size_t>(n), y.fileCrc);
         const bool ends = last && at + n >= count;
         char* text = Reserve(*ctx.out, static_cast<int32_t>(codec::YEncEncodedMax(
                                            static_cast<size_t>(n), ctx.eolLength)));
