@@ -42,10 +42,6 @@ using codec::CodeMethod;
 constexpr int32_t CHUNK_SIZE = 11651 * BLOCK_SIZE;  // 524295 bytes
 // yEnc bytes coded between two turns of the message pump.
 constexpr int32_t YENC_PIECE = 728 * BLOCK_SIZE;
-// yEnc has no blocks: its reads are large enough that KAVRIL3 hands them
-// over straight from the file, past its own buffer (no copy in between),
-// whatever the first reads left in that buffer: twice its read block.
-constexpr int32_t YENC_CHUNK_SIZE = 524288;
 constexpr int PUMP_MESSAGES = 4;
 // Blocks between two turns of the message pump: every 32 blocks (1440 input
 // bytes, a few microseconds of coding) keeps the window as alive as every
@@ -61,7 +57,6 @@ struct JobBuffers {
     // A text-mode handle ends a block read with a NUL; the line coder reads a
     // few bytes beyond the last block it codes.
     uint8_t chunk[CHUNK_SIZE + 16];
-    uint8_t yencChunk[YENC_CHUNK_SIZE + 16];
     uint8_t escaped[2 * BATCH_BLOCKS * BLOCK_SIZE];
     OutputWriter writer;
     PartPlan plan;
@@ -397,10 +392,6 @@ void StartWriting(Run& run) {
     run.ctx.out = &buffers.writer;
     run.reader.handle = run.input;
     run.reader.chunk = buffers.chunk;
-    if (run.ctx.method == CodeMethod::YEnc) {
-        run.reader.chunk = buffers.yencChunk;
-        run.reader.size = YENC_CHUNK_SIZE;
-    }
     run.progress.size = run.size;
     if (run.single && batch.outputOpen) {
         run.output = batch.output;

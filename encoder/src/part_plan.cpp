@@ -22,6 +22,15 @@ OutputWriter& Counter() {
     return counter;
 }
 
+// A part without a line of data cannot be told from a lost one, so a split
+// whose parts before the last carry nothing (a limit with room for a line,
+// but not for it and the closing trailer) is no split: too many parts.
+template <typename Amount>
+bool LeavesAPartEmpty(int32_t parts, const Amount* amounts) {
+    return parts <= MAX_PARTS &&
+           std::find(amounts, amounts + parts - 1, Amount{0}) != amounts + parts - 1;
+}
+
 struct Count {
     int32_t parts;
     int32_t blocks[MAX_PARTS];
@@ -175,7 +184,7 @@ bool PlanYEncParts(const EncodeContext& ctx, const char* heldName, int16_t input
         count = PartPlan{};
         SplitYEnc(ctx, heldName, lines, sizeLimit, total, count);
     }
-    plan.parts = count.parts;
+    plan.parts = LeavesAPartEmpty(count.parts, count.bytes) ? MAX_PARTS + 1 : count.parts;
     std::copy(count.bytes, count.bytes + MAX_PARTS, plan.bytes);
     return true;
 }
@@ -214,7 +223,7 @@ void PlanParts(const EncodeContext& ctx, const char* heldName, int64_t inputSize
         total = count.parts;
         Split(ctx, heldName, inputSize, sizeLimit, total, count);
     }
-    plan.parts = count.parts;
+    plan.parts = LeavesAPartEmpty(count.parts, count.blocks) ? MAX_PARTS + 1 : count.parts;
     std::copy(count.blocks, count.blocks + MAX_PARTS, plan.blocks);
 }
 

@@ -183,6 +183,17 @@ TEST(EncoderPartLimit, ALimitThatHoldsNoLineIsTooManyParts) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
 }
 
+// A limit that leaves room for a header and a line, but not for the line and
+// the closing trailer, would make a first part without data: the set could
+// never be decoded, so the limit takes too many parts and nothing is written.
+TEST(EncoderPartLimit, ALimitThatLeavesAPartWithoutDataIsTooManyParts) {
+    ScratchDirectory dir(ScratchDirectory::Enter::Yes);
+    Apply({codec::FORMAT_BITFTP, CodeMethod::UU, false, true, 300});
+    WriteFile("NAME.EXT", "abcde");
+    EXPECT_EQ(RunEncode("NAME.EXT"), -2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"NAME.EXT"});
+}
+
 TEST(EncoderPartLimit, HugeInputsCountWithoutOverflow) {
     ScratchDirectory dir(ScratchDirectory::Enter::Yes);
     Apply({codec::FORMAT_SIMTEL, CodeMethod::UU, true, true, 4500});
