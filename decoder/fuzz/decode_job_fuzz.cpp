@@ -32,9 +32,12 @@
 #include "kavril3.h"
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
+
+using fuzzsupport::ReadAll;
 
 constexpr char INPUT_NAME[] = "input.txt";
 
@@ -55,19 +58,6 @@ std::vector<std::string> FilesIn(const std::string& path) {
         closedir(dir);
     }
     return names;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char block[4096];
-        size_t n = 0;
-        while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
-            bytes.append(block, n);
-        }
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 std::vector<std::string> messages;

@@ -28,28 +28,18 @@
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
 #include "sound_runs.h"
+#include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
+
+using fuzzsupport::ReadAll;
 
 constexpr char INPUT_NAME[] = "input.txt";
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "buffer path fault: %s\n", what);
     std::abort();
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char block[4096];
-        size_t n = 0;
-        while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
-            bytes.append(block, n);
-        }
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 // What was said to the person: messages and questions, in order.

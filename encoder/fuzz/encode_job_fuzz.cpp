@@ -26,9 +26,13 @@
 #include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
+
+using fuzzsupport::Names;
+using fuzzsupport::ReadAll;
 
 constexpr char INPUT[] = "DATA.BIN";
 constexpr size_t SETTINGS_BYTES = 4;
@@ -36,34 +40,6 @@ constexpr size_t SETTINGS_BYTES = 4;
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "encode job fault: %s [%s]\n", what, detail.c_str());
     std::abort();
-}
-
-std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(".")) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char block[4096];
-        size_t n = 0;
-        while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
-            bytes.append(block, n);
-        }
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 void CheckHandlesAndTemporaries(const char* after) {

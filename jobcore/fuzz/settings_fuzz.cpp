@@ -24,9 +24,12 @@
 #include "kavril3.h"
 #include "part_plan.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
+
+using fuzzsupport::Names;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "settings fault: %s [%s]\n", what, detail.c_str());
@@ -40,20 +43,6 @@ bool WriteAll(const std::string& path, const void* data, size_t size) {
     }
     const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
-}
-
-std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(".")) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 bool SameSettings(const Settings& a, const Settings& b) {
