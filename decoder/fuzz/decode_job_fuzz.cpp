@@ -37,6 +37,7 @@
 
 namespace {
 
+using fuzzsupport::Names;
 using fuzzsupport::ReadAll;
 
 constexpr char INPUT_NAME[] = "input.txt";
@@ -44,20 +45,6 @@ constexpr char INPUT_NAME[] = "input.txt";
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "decode job fault: %s [%s]\n", what, detail.c_str());
     std::abort();
-}
-
-std::vector<std::string> FilesIn(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 std::vector<std::string> messages;
@@ -163,7 +150,7 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     if (ReadAll(INPUT_NAME) != input) {
         Fail("the input was changed or removed", INPUT_NAME);
     }
-    const std::vector<std::string> outside = FilesIn(setup.top);
+    const std::vector<std::string> outside = Names(setup.top);
     if (outside.size() != 1 || outside[0] != "work") {
         Fail("a file was written outside the job's directory", outside.back());
     }
@@ -171,7 +158,7 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     // a failure; the files of a Single File input that were finished stay.
     const bool singleFile = TheJob().fileFormat == codec::FORMAT_SINGLE_FILE;
     const std::string output = BaseName(TheJob().outputPath);
-    for (const std::string& name : FilesIn(setup.work)) {
+    for (const std::string& name : Names(setup.work)) {
         if (name == INPUT_NAME) {
             continue;
         }

@@ -28,27 +28,16 @@
 #include "kavril3.h"
 #include "names.h"
 #include "platform/message_box_styles.h"
+#include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
 
+using fuzzsupport::Names;
+
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "output naming fault: %s [%s]\n", what, detail.c_str());
     std::abort();
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 void CheckEnds(const char (&field)[PATH_TEXT_SIZE], const char* what) {

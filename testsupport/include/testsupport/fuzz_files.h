@@ -11,10 +11,10 @@
 
 namespace fuzzsupport {
 
-// The names in the current folder, sorted, without "." and "..".
-inline std::vector<std::string> Names() {
+// The names in `folder`, sorted, without "." and "..".
+inline std::vector<std::string> Names(const std::string& folder = ".") {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(".")) {
+    if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") {
