@@ -6,6 +6,7 @@
 
 #include "kavril3.h"
 #include "platform/files.h"
+#include "read_alignment.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,9 +19,9 @@ RunBlocks blocksInForce;
 
 // The window's room: the largest block, behind the start of a line that
 // straddled the block before, and the NUL a text handle's block read puts
-// behind its bytes.
+// behind its bytes; and the shift that lines a block up with the file.
 int CapacityFor(const RunBlocks& blocks) {
-    return blocks.most + 2 * RUN_LINE_MAX + 2;
+    return blocks.most + 2 * RUN_LINE_MAX + 2 + READ_ALIGNMENT;
 }
 
 }  // namespace
@@ -53,15 +54,19 @@ void StartRun(InputWindow& window, int16_t input, bool crBefore) {
 
 bool ReadMore(InputWindow& window, int16_t input) {
     const int keep = window.end - window.at;
-    if (keep > 0 && window.at > 0) {
-        std::memmove(window.bytes.get(), window.bytes.get() + window.at, static_cast<size_t>(keep));
+    const int64_t position = window.start >= 0 ? window.start + window.read : KVTELL64(input);
+    // The kept bytes move to where the block read behind them lines up.
+    const int lead = ReadLead(window.bytes.get() + keep, position);
+    if (keep > 0 && window.at != lead) {
+        std::memmove(window.bytes.get() + lead, window.bytes.get() + window.at,
+                     static_cast<size_t>(keep));
     }
-    window.at = 0;
-    window.end = keep;
-    const int room = window.capacity - 1 - keep;
+    window.at = lead;
+    window.end = lead + keep;
+    const int room = window.capacity - 1 - lead - keep;
     const int want = std::min(window.nextRead, room);
     window.nextRead = std::min(2 * window.nextRead, blocksInForce.most);
-    const int32_t got = want > 0 ? KVGETBL(input, window.bytes.get() + keep, want) : 0;
+    const int32_t got = want > 0 ? KVGETBL(input, window.bytes.get() + window.end, want) : 0;
     if (got <= 0) {
         window.ended = true;
         return false;

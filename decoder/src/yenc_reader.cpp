@@ -163,14 +163,15 @@ int ReadYEncData(YEncReader& reader, DecodeContext& context, bool& ended) {
     ended = false;
     // A text-type handle puts a NUL behind what a block read delivers.
     const int32_t wanted = YENC_BLOCK_SIZE - 1;
-    const int32_t read = KVGETBL(reader.input, reader.block, wanted);
+    char* const block = reader.block + ReadLead(reader.block, KVTELL64(reader.input));
+    const int32_t read = KVGETBL(reader.input, block, wanted);
     if (read < 0) {
         reader.active = false;
         return -1;
     }
     const bool final = read < wanted;
-    const codec::YEncDecoded decoded = codec::YEncDecode(reader.block, static_cast<size_t>(read),
-                                                         reader.out, reader.reading, final);
+    const codec::YEncDecoded decoded =
+        codec::YEncDecode(block, static_cast<size_t>(read), reader.out, reader.reading, final);
     const auto consumed = static_cast<int32_t>(decoded.consumed);
     if (consumed < read) {
         KVSEEK(reader.input, consumed - read, FILE_CURRENT);

@@ -14,6 +14,7 @@
 #include "codec/yenc.h"
 #include "decode_context.h"
 #include "jobcore/jobstate.h"
+#include "read_alignment.h"
 
 namespace decoder {
 
@@ -84,14 +85,15 @@ int16_t YEncPartsForSize(int64_t size);
 // The data reader. Its blocks are large enough that KAVRIL3 reads them
 // straight from the file into `block`, past its own buffer, whatever the
 // line reads left in that buffer: twice its read block (and the NUL that a
-// text-type handle puts behind a block).
+// text-type handle puts behind a block). `block` has room to shift a block
+// so that it lines up with its file position.
 inline constexpr int YENC_BLOCK_SIZE = 524288 + 1;
 
 struct YEncReader {
     bool active = false;
     int16_t input = -1;
     codec::YEncReading reading;
-    char block[YENC_BLOCK_SIZE];
+    alignas(READ_ALIGNMENT) char block[YENC_BLOCK_SIZE + READ_ALIGNMENT];
     uint8_t out[YENC_BLOCK_SIZE];
 };
 

@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "job_fast_paths.h"
+#include "kavril3.h"
+#include "platform/files.h"
 #include "platform/syscalls.h"
 #include "postings.h"
+#include "read_alignment.h"
 #include "sound_runs.h"
+#include "testsupport/files.h"
 #include "testsupport/random_bytes.h"
 
 namespace decoder {
@@ -302,6 +306,48 @@ TEST_F(SoundRuns, ACancelFromTheMessagePump) {
         }
     }
     seam.onPump = nullptr;
+}
+
+// --- Where a block lands ------------------------------------------------------------------
+
+TEST(SoundRunWindow, BlocksLineUpWithTheFileAndKeepTheBytesNotTaken) {
+    // From every place of the file's first line and with every number of
+    // bytes left untaken, the next block lands at an address congruent to its
+    // file position modulo READ_ALIGNMENT (where the kernel copies fastest),
+    // and the window holds the file's bytes in order across the move.
+    testsupport::ScratchDirectory directory;
+    const std::string path = directory.File("w.txt");
+    const std::string bytes = RandomBytes(3 * 524288 + 1000, 58);
+    ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+    UseSoundRunBlocks({262144, 524288});
+    for (int from = 0; from < 2 * READ_ALIGNMENT; from += 5) {
+        for (int keep : {0, 1, 17, 63, 64, RUN_LINE_MAX}) {
+            const int16_t input = KVLOPEN(path.c_str(), OF_READ, decoder_test::INPUT_MODE);
+            ASSERT_GE(input, 0);
+            ASSERT_EQ(KVSEEK64(input, from, FILE_BEGIN), from);
+            InputWindow window;
+            StartRun(window, input, false);
+            int64_t at = from;  // the file position of window.at
+            while (ReadMore(window, input)) {
+                const unsigned char* data = window.bytes.get() + window.at;
+                const auto shift =
+                    (reinterpret_cast<uintptr_t>(data) - static_cast<uintptr_t>(at)) %
+                    READ_ALIGNMENT;
+                ASSERT_EQ(shift, 0u) << "from " << from << " keep " << keep << " at " << at;
+                const auto held = static_cast<size_t>(window.end - window.at);
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(data), held),
+                          bytes.substr(static_cast<size_t>(at), held))
+                    << "from " << from << " keep " << keep << " at " << at;
+                // Take all but `keep` bytes, as a run does that stops inside a line.
+                const int taken = std::max(0, window.end - window.at - keep);
+                window.at += taken;
+                at += taken;
+            }
+            EXPECT_EQ(at + (window.end - window.at), static_cast<int64_t>(bytes.size()));
+            KVCLOSE(input);
+        }
+    }
+    UseSoundRunBlocks({});
 }
 
 }  // namespace
