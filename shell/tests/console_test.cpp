@@ -1098,6 +1098,21 @@ TEST(ConsoleStartup, MissingHelpFileEndsWithItsMessage) {
     EXPECT_FALSE(Exists(program.Work("DATA.uue")));
 }
 
+// A DISPLAY whose X server does not answer (left over in a remote shell):
+// the run works in the console and says why, where Qt would have ended it.
+TEST(ConsoleStartup, ADisplayThatDoesNotAnswerLeavesTheRunInTheConsole) {
+    ProgramCopy program;
+    program.Configure({});
+    WriteFile(program.Work("DATA.BIN"), "data\n");
+    ProgramCopy::Streams streams;
+    streams.environment = {"DISPLAY=:4711"};
+    ProgramCopy::Run run = program.Start({"-n", "-eu", "DATA.BIN"}, streams);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "tressil: can't open display :4711; working in the console\n"))
+        << run.errors;
+    EXPECT_TRUE(Exists(program.Work("DATA.uue"))) << run.errors;
+}
+
 // A folder the program may not write: its outputs go where --directory says.
 TEST(ConsolePaths, AReadOnlyInputFolderIsDecodedIntoTheDirectoryGiven) {
     ProgramCopy program;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/display.h"
 #include "platform/user.h"
 #include "qt_backend.h"
 
@@ -42,7 +43,7 @@ std::string RequestedPlatform() {
 }
 
 bool HasDisplay() {
-    return NonEmpty(std::getenv("DISPLAY")) || NonEmpty(std::getenv("WAYLAND_DISPLAY"));
+    return platform::HasUsableDisplay();
 }
 
 bool IsHeadlessPlatform(const std::string& name) {
@@ -50,7 +51,7 @@ bool IsHeadlessPlatform(const std::string& name) {
 }
 
 bool ConsoleModeByEnvironment() {
-    return IsHeadlessPlatform(RequestedPlatform()) || !HasDisplay();
+    return !HasDisplay();
 }
 
 }  // namespace platform::user

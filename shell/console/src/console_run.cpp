@@ -26,6 +26,7 @@
 #include "jobcore/settings.h"
 #include "jobcore/signals.h"
 #include "kavril3.h"
+#include "platform/display.h"
 #include "platform/module.h"
 #include "platform/runtime.h"
 
@@ -50,10 +51,6 @@ std::string SignalName(int signal) {
         default:
             return "signal " + std::to_string(signal);
     }
-}
-
-bool NonEmpty(const char* value) {
-    return value != nullptr && value[0] != '\0';
 }
 
 std::string CurrentDirectoryText() {
@@ -330,14 +327,7 @@ void ConsoleSet::RunJob(int handle, const std::string& where, const std::string&
 }  // namespace
 
 bool HasDisplay() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (NonEmpty(platform)) {
-        const std::string name = std::string(platform).substr(0, std::string(platform).find(':'));
-        if (name == "offscreen" || name == "minimal") {
-            return false;
-        }
-    }
-    return NonEmpty(std::getenv("DISPLAY")) || NonEmpty(std::getenv("WAYLAND_DISPLAY"));
+    return platform::HasUsableDisplay();
 }
 
 bool RunsInConsole(const CommandLine& line) {
@@ -373,6 +363,10 @@ int RunConsole(const CommandLine& line) {
     if (line.version) {
         PrintVersion(stdout);
         return std::fflush(stdout) == 0 ? EXIT_ALL_DONE : EXIT_JOB_FAILED;
+    }
+    if (const char* display = platform::UnreachableDisplay()) {
+        // Said, so that a user who expected the window knows why none came.
+        std::fprintf(stderr, "tressil: can't open display %s; working in the console\n", display);
     }
     LoadSettings();
     if (!CheckHandleLibrary(nullptr, KVGETVERSION()) || !CheckHelpFile(nullptr)) {
