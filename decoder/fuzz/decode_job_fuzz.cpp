@@ -152,7 +152,8 @@ Seen DecodeOnce(const Setup& setup, uint8_t choice, const std::string& input) {
     }
     const std::vector<std::string> outside = Names(setup.top);
     if (outside.size() != 1 || outside[0] != "work") {
-        Fail("a file was written outside the job's directory", outside.back());
+        Fail("a file was written outside the job's directory",
+             outside.empty() ? "(the job's directory is gone)" : outside.back());
     }
     // A posting of parts leaves its output after a success and nothing after
     // a failure; the files of a Single File input that were finished stay.

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int16_t ENCODE_OPEN_MODE = 0;
 constexpr int16_t DECODE_OPEN_MODE = KV_FTYPE_TEXT | KV_CR_ENDS_LINE;  // 12
-constexpr int16_t OUTPUT_MODE = KV_FTYPE_TEXT;
 // Name stem of the scratch files, as of the job's other temporary files.
 constexpr char SCRATCH_PREFIX[] = "~TR";
 constexpr size_t COPY_BLOCK = 65536;

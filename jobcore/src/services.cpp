@@ -47,13 +47,14 @@ int ShowMessage(HWND owner, UINT style, const char* format, ...) {
     // A message about a failed call follows the call at once: its cause is
     // still in errno.
     messageError = errno;
-    char text[MESSAGE_TEXT_LIMIT + 1];
-    va_list args;
-    va_start(args, format);
-    int wanted = std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    if (wanted < 0) {
-        text[0] = '\0';
+    char text[MESSAGE_TEXT_LIMIT + 1] = "";
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        if (std::vsnprintf(text, sizeof text, format, args) < 0) {
+            text[0] = '\0';
+        }
+        va_end(args);
     }
     const int answer = TheJobSeam().showMessage(owner, style, text);
     errno = messageError;
