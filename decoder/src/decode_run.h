@@ -172,8 +172,10 @@ class DecodeRun {
     // The fast paths, as they were when the job started.
     const bool fast_ = DecodeFastPathsOn();
     // Decoded bytes of the open output not yet written (fast paths only).
+    // Only the bytes stored are ever read, so the block is not zeroed: a
+    // small output touches a few of its pages, not all 128 of them.
     std::unique_ptr<uint8_t[]> pendingBlock_ =
-        std::make_unique<uint8_t[]>(OUTPUT_BLOCK + SOUND_LINE_OUT_SIZE);
+        std::make_unique_for_overwrite<uint8_t[]>(OUTPUT_BLOCK + SOUND_LINE_OUT_SIZE);
     uint8_t* const pending_ = pendingBlock_.get();
     int pendingCount_ = 0;
     // A Single File output's file sum is not stepped line by line but only

@@ -140,8 +140,19 @@ std::int32_t DecimalValue(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
+// The reads of the settings file, for the lifetime of the object, come from
+// one read of it.
+class OneReadOfTheFile {
+  public:
+    OneReadOfTheFile() { BeginProfileReads(TheProgram().configPath); }
+    ~OneReadOfTheFile() { EndProfileReads(); }
+    OneReadOfTheFile(const OneReadOfTheFile&) = delete;
+    OneReadOfTheFile& operator=(const OneReadOfTheFile&) = delete;
+};
+
 int ReadSettings(const SettingsGroup& group) {
     WaitCursor wait;
+    OneReadOfTheFile once;
     int missing = 0;
     for (int i = 0; i < group.count; ++i) {
         const SettingsEntry& entry = group.entries[i];
@@ -157,6 +168,7 @@ int ReadSettings(const SettingsGroup& group) {
 }
 
 void LoadSettings() {
+    OneReadOfTheFile once;
     ReadSettings(GENERAL_GROUP);
     ReadSettings(ENCODE_GROUP);
     ReadSettings(DECODE_GROUP);

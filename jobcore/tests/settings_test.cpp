@@ -134,6 +134,30 @@ TEST_F(SettingsFile, LoadingAtStartReadsAllThreeGroups) {
     EXPECT_EQ(TheSettings().encodeoutputsize, DEFAULT_OUTPUT_SIZE);
 }
 
+TEST_F(SettingsFile, EachLoadSeesTheFileAsItIsThen) {
+    WriteFile(config_, "[TRESSIL]\nencodemethod=185\ndecodelongnames=0\n");
+    LoadSettings();
+    EXPECT_EQ(TheSettings().encodemethod, METHOD_BINHEX);
+    EXPECT_EQ(TheSettings().decodelongnames, 0);
+    // Another program's write between two runs.
+    WriteFile(config_, "[TRESSIL]\nencodemethod=183\ndecodelongnames=1\n");
+    LoadSettings();
+    EXPECT_EQ(TheSettings().encodemethod, METHOD_XX);
+    EXPECT_EQ(TheSettings().decodelongnames, 1);
+    // Saved by the program and read back.
+    TheSettings().encodemethod = METHOD_MIME;
+    TheSettings().encodeoutputsize = 4500;
+    ASSERT_EQ(WriteSettings(EncodeSettings()), 0);
+    ResetSettings();
+    LoadSettings();
+    EXPECT_EQ(TheSettings().encodemethod, METHOD_MIME);
+    EXPECT_EQ(TheSettings().encodeoutputsize, 4500);
+    EXPECT_EQ(TheSettings().decodelongnames, 1);
+    ResetSettings();
+    EXPECT_EQ(ReadSettings(EncodeSettings()), 0);  // all five were written
+    EXPECT_EQ(TheSettings().encodemethod, METHOD_MIME);
+}
+
 TEST_F(SettingsFile, RefusedWritesAreCounted) {
     SetText(TheProgram().configPath, dir_.File("no/such/dir/TRESSIL.INI").c_str());
     EXPECT_EQ(WriteSettings(DecodeSettings()), 6);

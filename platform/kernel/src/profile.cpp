@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +31,10 @@ FileRead ReadWholeFile(const char* path, std::string& text) {
     if (fd < 0) {
         return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Failed;
     }
-    std::vector<char> chunk(READ_CHUNK);
+    // Not zero-filled: only the bytes a read delivers are taken.
+    std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(READ_CHUNK);
     for (;;) {
-        ssize_t got = Sys().read(fd, chunk.data(), chunk.size());
+        ssize_t got = Sys().read(fd, chunk.get(), READ_CHUNK);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -42,10 +45,48 @@ FileRead ReadWholeFile(const char* path, std::string& text) {
         if (got == 0) {
             break;
         }
-        text.append(chunk.data(), static_cast<size_t>(got));
+        text.append(chunk.get(), static_cast<size_t>(got));
     }
     Sys().close(fd);
     return FileRead::Ok;
+}
+
+// The text held between BeginProfileReads and EndProfileReads: read at the
+// first read of the path inside them, dropped by every write.
+struct HeldReads {
+    std::mutex lock;
+    int depth = 0;
+    std::string path;
+    bool held = false;
+    FileRead result = FileRead::Missing;
+    std::string text;
+};
+
+HeldReads& TheHeldReads() {
+    static HeldReads reads;
+    return reads;
+}
+
+// The file's text, from the one held when the reads of its path are held.
+FileRead ReadForLookup(const char* path, std::string& text) {
+    HeldReads& reads = TheHeldReads();
+    std::lock_guard<std::mutex> guard(reads.lock);
+    if (reads.depth == 0 || reads.path != path) {
+        return ReadWholeFile(path, text);
+    }
+    if (!reads.held) {
+        reads.result = ReadWholeFile(path, reads.text);
+        reads.held = true;
+    }
+    text = reads.text;
+    return reads.result;
+}
+
+void DropHeldReads() {
+    HeldReads& reads = TheHeldReads();
+    std::lock_guard<std::mutex> guard(reads.lock);
+    reads.held = false;
+    reads.text.clear();
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -299,7 +340,7 @@ extern "C" int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaul
     }
     std::string_view fallback = defaultText ? defaultText : "";
     std::string file;
-    if (path == nullptr || ReadWholeFile(path, file) != FileRead::Ok) {
+    if (path == nullptr || ReadForLookup(path, file) != FileRead::Ok) {
         if (section == nullptr || key == nullptr) {
             return CopyList({}, buffer, size);
         }
@@ -369,6 +410,9 @@ extern "C" BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR tex
     if (text != nullptr && HasLineEnd(text)) {
         return FALSE;
     }
+    // Whatever the write does to the file, a later read must look at it
+    // again (this path may name the held one under another spelling).
+    DropHeldReads();
     std::string file;
     if (ReadWholeFile(path, file) == FileRead::Failed) {
         return FALSE;  // rewriting a file we could not read would lose it
@@ -426,4 +470,24 @@ extern "C" BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR tex
         return TRUE;
     }
     return ReplaceFile(path, updated) ? TRUE : FALSE;
+}
+
+extern "C" void BeginProfileReads(LPCSTR path) {
+    HeldReads& reads = TheHeldReads();
+    std::lock_guard<std::mutex> guard(reads.lock);
+    if (reads.depth++ == 0) {
+        reads.path = path != nullptr ? path : "";
+        reads.held = false;
+        reads.text.clear();
+    }
+}
+
+extern "C" void EndProfileReads(void) {
+    HeldReads& reads = TheHeldReads();
+    std::lock_guard<std::mutex> guard(reads.lock);
+    if (reads.depth > 0 && --reads.depth == 0) {
+        reads.path.clear();
+        reads.held = false;
+        reads.text.clear();
+    }
 }

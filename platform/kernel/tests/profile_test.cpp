@@ -306,6 +306,141 @@ INSTANTIATE_TEST_SUITE_P(Calls, ProfileFailure, ::testing::ValuesIn(FAILURE_CASE
                              return std::string(info.param.name);
                          });
 
+// Opens of files by the profile calls, counted through the system call seam.
+int opensSeen = 0;
+int CountedOpen(const char* path, int flags, mode_t mode) {
+    ++opensSeen;
+    return platform::RealSysCalls().open(path, flags, mode);
+}
+
+class ProfileHeldReads : public Profile {
+  protected:
+    void TearDown() override {
+        while (depth_ > 0) {
+            End();
+        }
+    }
+    void Begin() {
+        BeginProfileReads(file_.c_str());
+        ++depth_;
+    }
+    void End() {
+        EndProfileReads();
+        --depth_;
+    }
+    // The opens that `reads` makes.
+    template <typename Reads>
+    int OpensOf(Reads reads) {
+        platform::SysCalls calls = platform::RealSysCalls();
+        calls.open = CountedOpen;
+        platform::ScopedSysCalls scoped(calls);
+        opensSeen = 0;
+        reads();
+        return opensSeen;
+    }
+
+    int depth_ = 0;
+};
+
+TEST_F(ProfileHeldReads, ManyReadsOpenTheFileOnceAndAgreeWithSingleReads) {
+    WriteFile(file_, "[TRESSIL]\nencodetype=4\ndecodemethod=181\n[Other]\nx=1\n");
+    const std::vector<std::string> alone = {Get("TRESSIL", "encodetype"),
+                                            Get("TRESSIL", "decodemethod"), Get("other", "X"),
+                                            Get("TRESSIL", "absent", "dflt")};
+    std::vector<std::string> held;
+    Begin();
+    EXPECT_EQ(OpensOf([&] {
+                  held = {Get("TRESSIL", "encodetype"), Get("TRESSIL", "decodemethod"),
+                          Get("other", "X"), Get("TRESSIL", "absent", "dflt")};
+              }),
+              1);
+    End();
+    EXPECT_EQ(held, alone);
+    // A missing file is looked for once too, and gives the defaults.
+    ASSERT_EQ(::unlink(file_.c_str()), 0);
+    Begin();
+    EXPECT_EQ(OpensOf([&] {
+                  EXPECT_EQ(Get("TRESSIL", "encodetype", "3"), "3");
+                  EXPECT_EQ(Get("TRESSIL", "decodemethod", "181"), "181");
+              }),
+              1);
+    End();
+    // Outside held reads every read opens the file.
+    EXPECT_EQ(OpensOf([&] {
+                  Get("TRESSIL", "encodetype");
+                  Get("TRESSIL", "decodemethod");
+              }),
+              2);
+}
+
+TEST_F(ProfileHeldReads, WhatTheProgramWritesIsReadBackAtOnce) {
+    Begin();
+    // The file is missing when the reads begin; the program creates it.
+    EXPECT_EQ(Get("TRESSIL", "encodetype", "<missing>"), "<missing>");
+    ASSERT_TRUE(WritePrivateProfileString("TRESSIL", "encodetype", "12", file_.c_str()));
+    EXPECT_EQ(Get("TRESSIL", "encodetype", "<missing>"), "12");
+    ASSERT_TRUE(WritePrivateProfileString("TRESSIL", "encodetype", "13", file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("New", "k", "v", file_.c_str()));
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "13");
+    EXPECT_EQ(Get("new", "K"), "v");
+    // A key removed reads as missing.
+    ASSERT_TRUE(WritePrivateProfileString("TRESSIL", "encodetype", nullptr, file_.c_str()));
+    EXPECT_EQ(Get("TRESSIL", "encodetype", "<missing>"), "<missing>");
+    // The same file under another spelling of its path drops what is held too.
+    const std::string other = dir_.path() + "/./TRESSIL.INI";
+    ASSERT_TRUE(WritePrivateProfileString("TRESSIL", "encodetype", "14", other.c_str()));
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "14");
+    End();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "14");
+}
+
+TEST_F(ProfileHeldReads, AnotherWriterIsSeenByTheNextReads) {
+    WriteFile(file_, "[TRESSIL]\nencodetype=4\n");
+    Begin();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "4");
+    End();
+    // Another program changes the file between two runs of reads.
+    WriteFile(file_, "[TRESSIL]\nencodetype=5\n");
+    Begin();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "5");
+    // ... and while reads are held: these reads keep the text they began
+    // with, the reads after them see the change.
+    WriteFile(file_, "[TRESSIL]\nencodetype=6\n");
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "5");
+    End();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "6");
+    // The file removed by another program reads as missing again.
+    ASSERT_EQ(::unlink(file_.c_str()), 0);
+    Begin();
+    EXPECT_EQ(Get("TRESSIL", "encodetype", "<missing>"), "<missing>");
+    End();
+}
+
+TEST_F(ProfileHeldReads, HeldReadsNestAndLeaveOtherFilesAlone) {
+    const std::string second = dir_.path() + "/OTHER.INI";
+    WriteFile(file_, "[TRESSIL]\nencodetype=4\n");
+    WriteFile(second, "[TRESSIL]\nencodetype=8\n");
+    Begin();
+    Begin();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "4");
+    End();
+    // Still held: the inner end does not end the outer reads.
+    WriteFile(file_, "[TRESSIL]\nencodetype=5\n");
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "4");
+    // Another file is read as it is now, every time.
+    char buffer[64];
+    GetPrivateProfileString("TRESSIL", "encodetype", "", buffer, sizeof buffer, second.c_str());
+    EXPECT_STREQ(buffer, "8");
+    WriteFile(second, "[TRESSIL]\nencodetype=9\n");
+    GetPrivateProfileString("TRESSIL", "encodetype", "", buffer, sizeof buffer, second.c_str());
+    EXPECT_STREQ(buffer, "9");
+    End();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "5");
+    // An end without a begin changes nothing.
+    EndProfileReads();
+    EXPECT_EQ(Get("TRESSIL", "encodetype"), "5");
+}
+
 // Random writes in random letter case against a plain map as the reference:
 // every key reads back as last written and appears exactly once in the file.
 TEST_F(Profile, RandomWritesAgreeWithAMap) {

@@ -41,6 +41,16 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR p
  * them, '=' or a leading ';' or '[' in a key, ']' in a section name). */
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR path);
 
+/* Reads of `path` from here to the matching EndProfileReads take the file's
+ * text from one read of it, made at the first of them, instead of reading
+ * the file again for every key: a program that loads many keys at start opens
+ * its settings file once. Calls nest; other paths are read as usual. Any
+ * WritePrivateProfileString drops the text held, so that a read after a
+ * write finds what was written. What another program writes while the reads
+ * last is seen by the reads after EndProfileReads. */
+void BeginProfileReads(LPCSTR path);
+void EndProfileReads(void);
+
 #ifdef __cplusplus
 }
 #endif
