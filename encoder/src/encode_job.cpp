@@ -34,12 +34,15 @@ namespace {
 using codec::BLOCK_SIZE;
 using codec::CodeMethod;
 
-// Bytes per read: a multiple of the block size, and more than two of
-// KAVRIL3's read blocks (256 KiB each). Whatever waits in the library's
-// buffer (a block at most), the rest of such a read is a block or more, which
-// the library reads from the file straight into this memory, leaving its own
-// buffer empty; from then on every read goes straight, with no copy.
-constexpr int32_t CHUNK_SIZE = 11651 * BLOCK_SIZE;  // 524295 bytes
+// Bytes per read: a multiple of the block size, and more than twice the
+// 64 KiB that KAVRIL3 reads straight into a caller's memory. Past the
+// library's first 64 KiB (read through its buffer), the rest of such a read
+// is 64 KiB or more, which the library reads from the file straight into this
+// memory; from then on every read goes straight, with no copy. Not larger:
+// every page of the chunk costs a page fault the first time a run fills it,
+// and a 1 MiB input read in 128 KiB touches a quarter of the pages that
+// 512 KiB reads did, at 16 more reads.
+constexpr int32_t CHUNK_SIZE = 2913 * BLOCK_SIZE;  // 131085 bytes
 // yEnc bytes coded between two turns of the message pump.
 constexpr int32_t YENC_PIECE = 728 * BLOCK_SIZE;
 constexpr int PUMP_MESSAGES = 4;

@@ -27,7 +27,9 @@ constexpr int16_t kKeptClosedSlot = -2;
 // kWriteBlockSize, each ending on a multiple of kBlockAlignment in the file,
 // from a buffer aligned to it in memory. A caller's block goes straight
 // between the file and the caller's memory, past the buffer, when it is at
-// least a read block (reading) or kDirectWriteBytes (writing). Write blocks
+// least kDirectReadBytes (reading) or kDirectWriteBytes (writing): a caller
+// that reads 128 KiB at a time keeps its input in 128 KiB of memory, which a
+// small run touches once, not in a quarter of a MiB. Write blocks
 // are smaller than read blocks so that a full disk shows at a put call soon
 // after it happens, not only when the file is closed; the large writes of
 // the engines go straight anyway.
@@ -35,6 +37,7 @@ constexpr uint32_t kRampBytes = 65536;
 constexpr uint32_t kReadBlockSize = 262144;
 constexpr uint32_t kWriteBlockSize = 65536;
 constexpr uint32_t kBlockAlignment = 4096;
+constexpr uint32_t kDirectReadBytes = 65536;
 constexpr uint32_t kDirectWriteBytes = 16384;
 // The most that one direct read or write asks of the system.
 constexpr int32_t kDirectMost = 1 << 30;

@@ -197,7 +197,7 @@ int32_t GetBlock(KvSlot& slot, unsigned char* buffer, int32_t count) {
     int32_t taken = 0;
     bool failed = false;
     while (count > 0) {
-        if (slot.byteCount == 0 && !crlfRead && static_cast<uint32_t>(count) >= kReadBlockSize &&
+        if (slot.byteCount == 0 && !crlfRead && static_cast<uint32_t>(count) >= kDirectReadBytes &&
             StoreOf(slot).ahead == 0 && !InRamp(StoreOf(slot))) {
             // A large block with nothing waiting: no copy through the buffer.
             const int32_t got = ReadDirect(slot, out, std::min<int32_t>(count, kDirectMost));
