@@ -1,7 +1,8 @@
-// yEnc coding alone (the codec, no file): 64 MiB of random bytes coded in
-// pieces of 8 KiB, as the encoder hands them over, and the text decoded in
-// blocks of 64 KiB, as the decoder reads it. Compare bench/yenc_vs_peers.sh
-// for whole programs.
+// yEnc coding alone (the codec, no file): random bytes coded in pieces of
+// 8 KiB, as the encoder hands them over, and the text decoded in blocks of
+// 64 KiB, as the decoder reads it; 64 MiB, which go to and from memory, and
+// 256 KiB, which stay in the cache as a program's pieces do (the coder's own
+// speed). Compare bench/yenc_vs_peers.sh for whole programs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,31 +30,32 @@ const std::vector<uint8_t>& Input() {
     return bytes;
 }
 
-size_t Encode(const std::vector<uint8_t>& in, std::string& out) {
+size_t Encode(const std::vector<uint8_t>& in, size_t size, std::string& out) {
     codec::YEncLines lines;
     size_t m = 0;
-    for (size_t at = 0; at < in.size(); at += PIECE) {
-        const size_t n = std::min(PIECE, in.size() - at);
-        m += codec::YEncEncode(in.data() + at, n, out.data() + m, lines, "\r\n", 2,
-                               at + n >= in.size());
+    for (size_t at = 0; at < size; at += PIECE) {
+        const size_t n = std::min(PIECE, size - at);
+        m += codec::YEncEncode(in.data() + at, n, out.data() + m, lines, "\r\n", 2, at + n >= size);
     }
     return m;
 }
 
 void YEncEncode(benchmark::State& state) {
     const std::vector<uint8_t>& in = Input();
-    std::string out(codec::YEncEncodedMax(in.size(), 2), '\0');
+    const auto size = static_cast<size_t>(state.range(0));
+    std::string out(codec::YEncEncodedMax(size, 2), '\0');
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Encode(in, out));
+        benchmark::DoNotOptimize(Encode(in, size, out));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 void YEncDecode(benchmark::State& state) {
     const std::vector<uint8_t>& in = Input();
-    std::string text(codec::YEncEncodedMax(in.size(), 2), '\0');
-    text.resize(Encode(in, text));
-    std::vector<uint8_t> out(in.size() + 64);
+    const auto size = static_cast<size_t>(state.range(0));
+    std::string text(codec::YEncEncodedMax(size, 2), '\0');
+    text.resize(Encode(in, size, text));
+    std::vector<uint8_t> out(size + 64);
     for (auto _ : state) {
         codec::YEncReading reading;
         size_t at = 0;
@@ -67,7 +69,7 @@ void YEncDecode(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(got);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 void Crc32(benchmark::State& state) {
@@ -78,8 +80,8 @@ void Crc32(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-BENCHMARK(YEncEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(YEncDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(YEncEncode)->Arg(SIZE)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(YEncDecode)->Arg(SIZE)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Crc32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -202,23 +202,25 @@ inline void PutEdgeByte(char*& o, uint8_t coded, int critical, int& column) {
     }
 }
 
-// The text of 8 coded bytes (in the low half of `eight`) whose escape mask
-// is `mask`, stored at `o`; 16 characters are stored, 8 + the escapes count.
+// The text of 8 bytes, coded and with 64 added to those escaped (in the low
+// half of `eight`), whose escape mask is `mask`, stored at `o`: the shuffle
+// puts each byte in its place and a "=" where the table leaves a place
+// empty. 16 characters are stored, 8 + the escapes count.
 __attribute__((target("avx2"))) inline void StoreEight(char* o, __m128i eight, unsigned mask) {
-    const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.expand);
-    const auto* adds = reinterpret_cast<const __m128i*>(SHUFFLES.add);
-    const __m128i text = _mm_add_epi8(_mm_shuffle_epi8(eight, _mm_load_si128(table + mask)),
-                                      _mm_load_si128(adds + mask));
+    const __m128i places = _mm_load_si128(reinterpret_cast<const __m128i*>(SHUFFLES.expand) + mask);
+    const __m128i text =
+        _mm_blendv_epi8(_mm_shuffle_epi8(eight, places), _mm_set1_epi8('='), places);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), text);
 }
 
 // Codes 32 bytes at a time, whole lines included: a line's first byte by
 // the rules of its start; inside a line the bytes escaped anywhere, by the
-// shuffles; where the line ends within 32 bytes, the 8 in which it ends
-// find the byte that holds its last place (escaped when the rules of a
-// line's end say so), and the line end follows it. Leaves the data's last
-// byte, and at most 32 before it, to the caller. Answers the bytes taken;
-// `o` and `column` move on.
+// shuffles, all 32 stored whether the line ends among them or not; where it
+// does, the prefix counts of the escapes tell the group of 8 in which the
+// line's last place lies, its table the byte that holds that place, which
+// is written again by the rules of a line's end, and the line end follows
+// it. Leaves the data's last byte, and at most 32 before it, to the caller.
+// Answers the bytes taken; `o` and `column` move on.
 __attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size_t count,
                                                          char*& out, int& column, const char* eol,
                                                          int eolLength) {
@@ -226,7 +228,20 @@ __attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size
     char* o = out;
     int at = column;
     size_t i = 0;
-    const __m256i offset = _mm256_set1_epi8(42);
+    // A line end of one or two characters is stored as two (room for them
+    // is always there: at least one more byte follows it).
+    const char pair[2] = {eol[0], eolLength > 1 ? eol[1] : '\0'};
+    // NUL, LF and CR are the bytes that the table of their low four bits
+    // gives back (a byte from 0x80 up gives 0); "=" is looked for alone.
+    __m256i offset = _mm256_set1_epi8(42);
+    __m256i controls =
+        _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1, 0, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
+    __m256i equals = _mm256_set1_epi8('=');
+    __m256i sixtyFour = _mm256_set1_epi8(64);
+    // Kept in registers: made again in the loop, each would cost three
+    // instructions a chunk.
+    asm("" : "+x"(offset), "+x"(controls), "+x"(equals), "+x"(sixtyFour));
     while (count - i > 32) {
         if (at == 0) {
             PutEdgeByte(o, Coded(in[i]), ALWAYS | AT_START, at);
@@ -236,54 +251,45 @@ __attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size
         const __m256i coded =
             _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), offset);
         const __m256i hits =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(coded, _mm256_setzero_si256()),
-                                            _mm256_cmpeq_epi8(coded, _mm256_set1_epi8('\n'))),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(coded, _mm256_set1_epi8('\r')),
-                                            _mm256_cmpeq_epi8(coded, _mm256_set1_epi8('='))));
+            _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(controls, coded), coded),
+                            _mm256_cmpeq_epi8(coded, equals));
         const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-        const __m128i low = _mm256_castsi256_si128(coded);
-        const __m128i high = _mm256_extracti128_si256(coded, 1);
+        const __m256i escaped = _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour));
+        const __m128i low = _mm256_castsi256_si128(escaped);
+        const __m128i high = _mm256_extracti128_si256(escaped, 1);
+        // Where each group of 8 begins, counted from `at`.
+        const int p1 = 8 + __builtin_popcount(mask & 0xFFu);
+        const int p2 = 16 + __builtin_popcount(mask & 0xFFFFu);
+        const int p3 = 24 + __builtin_popcount(mask & 0xFFFFFFu);
         const int width = 32 + __builtin_popcount(mask);
+        StoreEight(o, low, mask & 0xFF);
+        StoreEight(o + p1, _mm_srli_si128(low, 8), (mask >> 8) & 0xFF);
+        StoreEight(o + p2, high, (mask >> 16) & 0xFF);
+        StoreEight(o + p3, _mm_srli_si128(high, 8), mask >> 24);
         if (at + width <= LAST_PLACE) {
-            // Every byte ends before the line's last place: the shuffles
-            // write all 32, escapes or not (no branch to guess).
-            const unsigned m0 = mask & 0xFF;
-            const unsigned m1 = (mask >> 8) & 0xFF;
-            const unsigned m2 = (mask >> 16) & 0xFF;
-            const unsigned m3 = mask >> 24;
-            char* o1 = o + 8 + __builtin_popcount(m0);
-            char* o2 = o1 + 8 + __builtin_popcount(m1);
-            char* o3 = o2 + 8 + __builtin_popcount(m2);
-            StoreEight(o, low, m0);
-            StoreEight(o1, _mm_srli_si128(low, 8), m1);
-            StoreEight(o2, high, m2);
-            StoreEight(o3, _mm_srli_si128(high, 8), m3);
             o += width;
             at += width;
             i += 32;
             continue;
         }
-        // The line's last place lies among these 32 bytes: the byte that
-        // holds it is written by the rules of a line's end, the line end
-        // follows, and the next line begins behind that byte.
-        const __m128i eights[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
-        int g = 0;
-        unsigned m = mask & 0xFF;
-        for (int w = 8 + __builtin_popcount(m); at + w <= LAST_PLACE;
-             w = 8 + __builtin_popcount(m)) {
-            StoreEight(o, eights[g], m);
-            o += w;
-            at += w;
-            ++g;
-            m = (mask >> (8 * g)) & 0xFF;
-        }
-        StoreEight(o, eights[g], m);
-        const int k = SHUFFLES.byteAt[m][LAST_PLACE - at];
-        o += SHUFFLES.startOf[m][k];
-        at += SHUFFLES.startOf[m][k];
+        // The last group that begins at or before the line's last place
+        // holds it.
+        const int g = static_cast<int>(at + p1 <= LAST_PLACE) +
+                      static_cast<int>(at + p2 <= LAST_PLACE) +
+                      static_cast<int>(at + p3 <= LAST_PLACE);
+        const int groupAt[4] = {0, p1, p2, p3};
+        const unsigned m = (mask >> (8 * g)) & 0xFF;
+        const int k = SHUFFLES.byteAt[m][LAST_PLACE - at - groupAt[g]];
+        const int begin = groupAt[g] + SHUFFLES.startOf[m][k];
+        o += begin;
+        at += begin;
         const size_t last = i + static_cast<size_t>(8 * g + k);
         PutEdgeByte(o, Coded(in[last]), ALWAYS | AT_END, at);
-        std::memcpy(o, eol, static_cast<size_t>(eolLength));
+        if (eolLength <= 2) {
+            std::memcpy(o, pair, 2);
+        } else {
+            std::memcpy(o, eol, static_cast<size_t>(eolLength));
+        }
         o += eolLength;
         // The next line's first byte, by the rules of a line's start.
         at = 0;
@@ -332,66 +338,81 @@ __attribute__((target("ssse3,popcnt"))) size_t MeasureChunksSsse3(const uint8_t*
 
 // Decodes chunks of 32 characters as DecodeChunksSsse3 does 16: escapes
 // and line ends are taken out by the shuffles, eight characters at a time.
+// A line may begin with an escape or a single dot inside a chunk; a doubled
+// dot or "=y" there, or "==", leave the rest to the character rules.
 __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_t count,
                                                          uint8_t*& out) {
     uint8_t* o = out;
     size_t i = 0;
     const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.compact);
+    __m256i equalsSign = _mm256_set1_epi8('=');
+    __m256i cr = _mm256_set1_epi8('\r');
+    __m256i lf = _mm256_set1_epi8('\n');
+    __m256i dot = _mm256_set1_epi8('.');
+    __m256i letterY = _mm256_set1_epi8('y');
+    __m256i offset = _mm256_set1_epi8(42);
+    __m256i sixtyFour = _mm256_set1_epi8(64);
+    // Kept in registers: made again in the loop, each would cost three
+    // instructions a chunk.
+    asm(""
+        : "+x"(equalsSign), "+x"(cr), "+x"(lf), "+x"(dot), "+x"(letterY), "+x"(offset),
+          "+x"(sixtyFour));
     while (count - i >= 32) {
         const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i equals = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('='));
-        const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('\r')),
-                                             _mm256_cmpeq_epi8(text, _mm256_set1_epi8('\n')));
+        const __m256i equals = _mm256_cmpeq_epi8(text, equalsSign);
+        const __m256i ends =
+            _mm256_or_si256(_mm256_cmpeq_epi8(text, cr), _mm256_cmpeq_epi8(text, lf));
         uint32_t escapes = static_cast<uint32_t>(_mm256_movemask_epi8(equals));
         uint32_t breaks = static_cast<uint32_t>(_mm256_movemask_epi8(ends));
-        // A "=" or a line end that ends the chunk waits for the next chunk,
-        // which tells what follows it; so do those that end it then.
+        const auto dots = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, dot)));
+        const auto ys =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, letterY)));
+        // The "=" and line ends that end the chunk wait for the next chunk,
+        // which tells what follows them. Most chunks end in neither: that
+        // the next begins 32 on is then known before this one is read (as
+        // a guess the processor takes), and the chunks overlap in time.
+        const uint32_t waiting = escapes | breaks;
         uint32_t taken = 0xFFFFFFFFu;
-        for (uint32_t last = 0x80000000u; last != 0 && ((escapes | breaks) & last) != 0;
-             last >>= 1) {
-            taken >>= 1;
-        }
-        if (taken == 0) {
-            break;
+        if ((waiting & 0x80000000u) != 0) {
+            if (waiting == 0xFFFFFFFFu) {
+                break;
+            }
+            taken >>= __builtin_clz(~waiting);
         }
         escapes &= taken;
         breaks &= taken;
+        // The first character of each line inside the chunk.
         const uint32_t starts = (breaks << 1) & ~breaks & taken;
-        uint32_t dots = 0;
-        if (breaks != 0) {
-            dots = static_cast<uint32_t>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('.'))));
-        }
-        if ((escapes & (escapes << 1)) != 0 || (starts & (escapes | dots)) != 0 ||
-            ((escapes << 1) & breaks) != 0) {
+        // The last character taken: what follows a dot there is not known.
+        const uint32_t lastTaken = taken ^ (taken >> 1);
+        if ((escapes & (escapes << 1)) != 0 ||
+            (starts & ((escapes & (ys >> 1)) | (dots & ((dots >> 1) | lastTaken)))) != 0) {
             break;
         }
         // The character behind each "=" is 64 further on: the mask moved on
         // by one place across the two halves.
         const __m256i before =
             _mm256_alignr_epi8(equals, _mm256_permute2x128_si256(equals, equals, 0x08), 15);
-        const __m256i bytes = _mm256_sub_epi8(_mm256_sub_epi8(text, _mm256_set1_epi8(42)),
-                                              _mm256_and_si256(before, _mm256_set1_epi8(64)));
+        const __m256i bytes =
+            _mm256_sub_epi8(_mm256_sub_epi8(text, offset), _mm256_and_si256(before, sixtyFour));
         const uint32_t removed = escapes | breaks | ~taken;
-        const unsigned m0 = removed & 0xFF;
-        const unsigned m1 = (removed >> 8) & 0xFF;
-        const unsigned m2 = (removed >> 16) & 0xFF;
-        const unsigned m3 = removed >> 24;
         const __m128i low = _mm256_castsi256_si128(bytes);
         const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        const int kept = static_cast<int>(__builtin_popcount(~removed & 0xFFu));
+        const int kept2 = static_cast<int>(__builtin_popcount(~removed & 0xFFFFu));
+        const int kept3 = static_cast<int>(__builtin_popcount(~removed & 0xFFFFFFu));
         // Eight bytes a group: never more is written than was taken.
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(low, _mm_load_si128(table + m0)));
-        o += 8 - __builtin_popcount(m0);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(_mm_srli_si128(low, 8), _mm_load_si128(table + m1)));
-        o += 8 - __builtin_popcount(m1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(high, _mm_load_si128(table + m2)));
-        o += 8 - __builtin_popcount(m2);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(_mm_srli_si128(high, 8), _mm_load_si128(table + m3)));
-        o += 8 - __builtin_popcount(m3);
+                         _mm_shuffle_epi8(low, _mm_load_si128(table + (removed & 0xFF))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + kept),
+                         _mm_shuffle_epi8(_mm_srli_si128(low, 8),
+                                          _mm_load_si128(table + ((removed >> 8) & 0xFF))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + kept2),
+                         _mm_shuffle_epi8(high, _mm_load_si128(table + ((removed >> 16) & 0xFF))));
+        _mm_storel_epi64(
+            reinterpret_cast<__m128i*>(o + kept3),
+            _mm_shuffle_epi8(_mm_srli_si128(high, 8), _mm_load_si128(table + (removed >> 24))));
+        o += __builtin_popcount(~removed);
         i += static_cast<size_t>(__builtin_popcount(taken));
     }
     out = o;

@@ -309,6 +309,32 @@ TEST_P(YEncCoders, DecodeAnyTextAsTheCoderOfSingleBytes) {
     }
 }
 
+// What a line may begin with (an escape, a single or doubled dot, "=y"),
+// "==", an escape before a line end and blank lines, at every place of the
+// coders' chunks of 16 and 32 characters and across their ends: the same
+// bytes, stop and end as the coder of single bytes gives, whole and in
+// blocks of sizes near the chunks.
+TEST_P(YEncCoders, DecodeLineStartsAtEveryPlaceOfAChunk) {
+    const std::string starts[] = {"=}",       "..a", ".a", "=yend", "==a", "a=\r\n",
+                                  "\r\n\r\n", "=\n", ".",  "..",    "=J",  "\n.\n"};
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (const std::string& start : starts) {
+        for (size_t at = 0; at < 72; ++at) {
+            for (const std::string& eol : {std::string("\r\n"), std::string("\n")}) {
+                std::string text = plain.substr(0, at % plain.size()) + plain.substr(0, at / 2);
+                text += eol + start + plain + eol + start + eol + plain + plain + eol;
+                for (const size_t block : {text.size(), size_t{31}, size_t{33}, size_t{64}}) {
+                    UseYEncCoder(YEncCoder::BYTES);
+                    const Decoding expected = DecodeAll(text, block);
+                    UseYEncCoder(GetParam());
+                    ASSERT_EQ(DecodeAll(text, block), expected)
+                        << "\"" << start << "\" after " << at << " characters, blocks of " << block;
+                }
+            }
+        }
+    }
+}
+
 // Line by line, the bytes and characters of the text the encoder writes,
 // for random data and for data thick with escapes, ending anywhere.
 TEST_P(YEncCoders, NextLineMeasuresWhatTheEncoderWrites) {
