@@ -13,7 +13,6 @@
 #include "jobcore/services.h"
 #include "kavril3.h"
 #include "platform/files.h"
-#include "sum_runs.h"
 
 namespace decoder {
 namespace {
@@ -59,34 +58,79 @@ int RunLength(const BinHexAhead& a, int k) {
 // Decodes the groups from the read position on, up to the block's end, the
 // first character that is neither in the alphabet nor a blank or a line end,
 // or the room of the groups or runs.
+//
+// The runs are first taken to be whole lines: from the first character that
+// is no blank up to the next LF (a CR before it left out). Where every
+// character so taken is in the alphabet, these are the runs that the
+// character by character scan finds; the groups' decoding tells that for
+// all but the last few characters, which are looked up. Anything else (a
+// blank or a ":" inside a line, say) is scanned again character by
+// character.
 void DecodeAhead(BinHexReader& r) {
     BinHexAhead& a = r.ahead;
     a.valid = false;
     a.groups = a.next = a.runs = a.chars = a.runHint = 0;
     a.nextAt = r.blockAt;
     unsigned char chars[4 * BINHEX_AHEAD_GROUPS];
-    int at = r.blockAt;
-    while (a.chars < 4 * BINHEX_AHEAD_GROUPS && at < r.blockCount && a.runs < BINHEX_AHEAD_RUNS) {
-        const uint8_t c = r.block[at];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++at;
-            continue;
+    bool byLines = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        a.runs = a.chars = 0;
+        int at = r.blockAt;
+        int lastRun = 0;
+        while (a.chars < 4 * BINHEX_AHEAD_GROUPS && at < r.blockCount &&
+               a.runs < BINHEX_AHEAD_RUNS) {
+            const uint8_t c = r.block[at];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                ++at;
+                continue;
+            }
+            const int limit = std::min(4 * BINHEX_AHEAD_GROUPS - a.chars, r.blockCount - at);
+            int run = 0;
+            if (byLines && lastRun > 0 && lastRun <= limit && at + lastRun + 1 < r.blockCount &&
+                (r.block[at + lastRun] == '\n' ||
+                 (r.block[at + lastRun] == '\r' && r.block[at + lastRun + 1] == '\n'))) {
+                // A line as long as the one before: its LF needs no search
+                // (an LF or CR inside it is no alphabet character).
+                run = lastRun;
+            } else if (byLines) {
+                const void* end = std::memchr(r.block + at, '\n', static_cast<size_t>(limit));
+                run = end == nullptr
+                          ? limit
+                          : static_cast<int>(static_cast<const uint8_t*>(end) - (r.block + at));
+                if (run > 0 && end != nullptr && r.block[at + run - 1] == '\r') {
+                    --run;
+                }
+            } else {
+                run = AlphabetRunLength(GroupAlphabet::BINHEX, r.block + at, limit);
+                if (run == 0) {
+                    break;  // a ":" or a character outside the alphabet
+                }
+            }
+            std::memcpy(chars + a.chars, r.block + at, static_cast<size_t>(run));
+            lastRun = run;
+            a.runTaken[a.runs] = static_cast<int16_t>(a.chars);
+            a.runAt[a.runs] = static_cast<int16_t>(at);
+            ++a.runs;
+            a.chars += run;
+            at += run;
         }
-        const int run =
-            AlphabetRunLength(GroupAlphabet::BINHEX, r.block + at,
-                              std::min(4 * BINHEX_AHEAD_GROUPS - a.chars, r.blockCount - at));
-        if (run == 0) {
-            break;  // a ":" or a character outside the alphabet
+        a.groups = a.chars / 4;
+        if (!byLines) {
+            a.valid =
+                a.groups > 0 && DecodeGroupRun(GroupAlphabet::BINHEX, chars, a.groups, a.bytes);
+            return;
         }
-        std::memcpy(chars + a.chars, r.block + at, static_cast<size_t>(run));
-        a.runTaken[a.runs] = static_cast<int16_t>(a.chars);
-        a.runAt[a.runs] = static_cast<int16_t>(at);
-        ++a.runs;
-        a.chars += run;
-        at += run;
+        bool sound =
+            a.groups == 0 || DecodeGroupRun(GroupAlphabet::BINHEX, chars, a.groups, a.bytes);
+        for (int k = 4 * a.groups; sound && k < a.chars; ++k) {
+            sound = codec::BINHEX_DECODE[chars[k]] >= 0;
+        }
+        if (sound) {
+            a.valid = a.groups > 0;
+            return;
+        }
+        byLines = false;
     }
-    a.groups = a.chars / 4;
-    a.valid = a.groups > 0 && DecodeGroupRun(GroupAlphabet::BINHEX, chars, a.groups, a.bytes);
 }
 
 // Finds the group that starts behind the read position, which the layers
@@ -127,7 +171,7 @@ int GroupEnd(BinHexAhead& a, int g) {
 // The CRC of the bytes delivered at once is stepped later, a block at a
 // time, before anything else reads or steps the register.
 void StepPendingCrc(BinHexReader& r) {
-    r.crc = CrcRun(r.crcPending, r.crcPendingCount, r.crc);
+    r.crc = codec::DirectCrc(r.crcPending, static_cast<size_t>(r.crcPendingCount), r.crc);
     r.crcPendingCount = 0;
 }
 
@@ -149,8 +193,10 @@ void PendCrc(BinHexReader& r, const uint8_t* bytes, int n) {
 // Answers the bytes delivered; 0 leaves everything to the layers.
 int DeliverAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room) {
     int out = std::min(r.repeat, room);
-    std::memset(to, r.last, static_cast<size_t>(out));
-    r.repeat -= out;
+    if (out > 0) {
+        std::memset(to, r.last, static_cast<size_t>(out));
+        r.repeat -= out;
+    }
     // The stream bytes at hand: those waiting in the group, then the groups
     // decoded ahead (whose bytes follow the waiting ones when the group is
     // the one before them).
@@ -349,7 +395,7 @@ int NextStreamByte(BinHexReader& reader, DecodeContext& context) {
 int NextRleByte(BinHexReader& reader, DecodeContext& context) {
     if (reader.repeat > 0) {
         --reader.repeat;
-        reader.crc = codec::CrcStep(reader.last, reader.crc);
+        reader.crc = codec::DirectCrcStep(reader.last, reader.crc);
         return reader.last;
     }
     const int b = NextStreamByte(reader, context);
@@ -373,7 +419,7 @@ int NextRleByte(BinHexReader& reader, DecodeContext& context) {
     } else {
         reader.last = answer;
     }
-    reader.crc = codec::CrcStep(answer, reader.crc);
+    reader.crc = codec::DirectCrcStep(answer, reader.crc);
     return answer;
 }
 
@@ -442,7 +488,7 @@ BinHexStart ReadBinHexHeader(BinHexReader& reader, DecodeContext& context, HWND 
     h.flags = Read16(reader, context, condition);
     h.dataLength = Read32(reader, context, condition);
     h.resourceLength = Read32(reader, context, condition);
-    const uint16_t computed = codec::CrcFinish(reader.crc);
+    const uint16_t computed = reader.crc;
     const uint16_t stored = Read16(reader, context, condition);
     if (condition == BINHEX_ERROR) {
         return BinHexStart::INVALID;
@@ -528,7 +574,6 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
             }
         } else {
             StepPendingCrc(reader);
-            reader.crc = codec::CrcFinish(reader.crc);
             ++reader.forkIndex;
             int condition = 0;
             if (reader.forkIndex == 1) {

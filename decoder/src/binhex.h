@@ -78,6 +78,7 @@ struct BinHexReader {
     // Run-length state.
     uint8_t last = 0;
     int repeat = 0;
+    // The CRC of the header's or the fork's bytes so far (codec::DirectCrc).
     uint16_t crc = 0;
     int forkIndex = 0;  // 0 data fork, 1 resource fork, 2 done
     int64_t forkLength = 0;

@@ -218,8 +218,20 @@ void DecodeRun::DecodeBinHexChunks() {
             return;
         }
         DecodeState next = DECODELINES;
-        const int n = DecodeChunk(c_.lineChoice == CHOICE_DECODE_ALL, next);
-        FinishDataLine(n, next, true);
+        // The chunk is decoded straight behind the bytes gathered for the
+        // output. A chunk of data that leaves the state as it is needs
+        // nothing more of FinishDataLine than the bytes' count and the pump;
+        // any other takes the common way, its bytes in out_.
+        uint8_t* const to = pending_ + pendingCount_;
+        const int n = DecodeBinHexChunk(binhex_, c_, to, c_.lineChoice == CHOICE_DECODE_ALL, next);
+        if (n >= 0 && next == DECODELINES) {
+            TakeBinHexChunk(n);
+        } else {
+            // A chunk refused keeps its bytes so far for the forced decoding.
+            const int kept = n < 0 ? binhex_.pending : n;
+            std::memcpy(out_, to, static_cast<size_t>(kept));
+            FinishDataLine(n, next, true);
+        }
         stepsInPlace_ = c_.bytesRead == before && !c_.readNext ? stepsInPlace_ + 1 : 0;
         if (stepsInPlace_ > STEPS_IN_PLACE_MAX) {
             c_.readNext = true;
@@ -233,6 +245,25 @@ void DecodeRun::DecodeBinHexChunks() {
             return;
         }
         c_.readNext = true;
+    }
+}
+
+// FinishDataLine for a BinHex chunk of n data bytes (n >= 0) that keeps the
+// state at DECODELINES, the bytes already behind those gathered: with the
+// fast paths WriteDecoded only counts them.
+inline void DecodeRun::TakeBinHexChunk(int n) {
+    SetDecodeState(c_, DECODELINES);
+    c_.readNext = false;
+    if (n > 0) {
+        pendingCount_ += n;
+        outputBytes_ += n;
+        summedTo_ = outputBytes_;
+        if (pendingCount_ >= OUTPUT_BLOCK) {
+            FlushOutput();
+        }
+    }
+    if (++dataLines_ % PUMP_LINES == 0) {
+        ProcessPendingMessages(4);
     }
 }
 

@@ -114,6 +114,7 @@ class DecodeRun {
     // BinHex chunks one after another, without going round the loop.
     bool BinHexChunksApply() const;
     void DecodeBinHexChunks();
+    void TakeBinHexChunk(int n);
 
     // Helpers.
     void ReadLine();

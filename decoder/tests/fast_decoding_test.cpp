@@ -83,6 +83,28 @@ std::vector<uint8_t> RandomBytes(size_t size, std::mt19937& random) {
 
 // --- Sum and CRC runs ----------------------------------------------------------
 
+// The stream reader keeps the BinHex CRC in its direct form, whose value is
+// the stepped register's after its two zero steps: a run from the register
+// `start` that steps to `stepped` gives, from CrcFinish(start), the
+// CrcFinish(stepped), with every coder of codec::DirectCrcBy and with
+// codec::DirectCrc.
+void ExpectDirectCrc(const uint8_t* data, int count, uint16_t start, uint16_t stepped) {
+    const auto size = static_cast<size_t>(count);
+    const uint16_t from = codec::CrcFinish(start);
+    const uint16_t crc = codec::CrcFinish(stepped);
+    ASSERT_EQ(codec::DirectCrc(data, size, from), crc) << count;
+    for (codec::CrcCoder coder : {codec::CrcCoder::TABLES, codec::CrcCoder::CLMUL}) {
+        if (codec::CrcCoderRuns(coder)) {
+            ASSERT_EQ(codec::DirectCrcBy(coder, data, size, from), crc) << count;
+        }
+    }
+    uint16_t single = from;
+    for (int i = 0; i < count; ++i) {
+        single = codec::DirectCrcStep(data[i], single);
+    }
+    ASSERT_EQ(single, crc) << count;
+}
+
 TEST(SumRuns, EqualSingleStepsForEveryLengthAndStart) {
     std::mt19937 random(1);
     const std::vector<uint8_t> data = RandomBytes(400, random);
@@ -96,11 +118,7 @@ TEST(SumRuns, EqualSingleStepsForEveryLengthAndStart) {
                 crc = codec::CrcStep(data[static_cast<size_t>(offset + i)], crc);
             }
             ASSERT_EQ(SumRun(data.data() + offset, count, start), sum) << count;
-            ASSERT_EQ(CrcRun(data.data() + offset, count, start), crc) << count;
-            ASSERT_EQ(CrcRunByTables(data.data() + offset, count, start), crc) << count;
-            if (CrcFoldingRuns()) {
-                ASSERT_EQ(CrcRunByFolding(data.data() + offset, count, start), crc) << count;
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectDirectCrc(data.data() + offset, count, start, crc));
         }
     }
 }
@@ -118,11 +136,7 @@ TEST(SumRuns, EveryByteValueAtEveryPlaceOfARun) {
             }
             const int size = static_cast<int>(data.size());
             ASSERT_EQ(SumRun(data.data(), size, 0xFFFF), sum);
-            ASSERT_EQ(CrcRun(data.data(), size, 0x1234), crc);
-            ASSERT_EQ(CrcRunByTables(data.data(), size, 0x1234), crc);
-            if (CrcFoldingRuns()) {
-                ASSERT_EQ(CrcRunByFolding(data.data(), size, 0x1234), crc);
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectDirectCrc(data.data(), size, 0x1234, crc));
         }
         data[at] = 0x55;
     }
@@ -136,8 +150,9 @@ TEST(SumRuns, EveryStartOfTheCrcRegister) {
         for (uint8_t b : data) {
             crc = codec::CrcStep(b, crc);
         }
-        ASSERT_EQ(CrcRun(data.data(), 100, static_cast<uint16_t>(start)), crc) << start;
-        ASSERT_EQ(CrcRunByTables(data.data(), 100, static_cast<uint16_t>(start)), crc) << start;
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectDirectCrc(data.data(), 100, static_cast<uint16_t>(start), crc))
+            << start;
     }
 }
 

@@ -52,6 +52,12 @@ constexpr uint16_t CrcStep(uint8_t byte, uint16_t crc) {
     return static_cast<uint16_t>((crc << 8) ^ byte ^ detail::CRC_TABLE[crc >> 8]);
 }
 
+// One byte of the BinHex CRC in its direct form (see DirectCrc): the CRC of
+// the bytes before `byte` is `crc`, the answer that of those bytes and `byte`.
+constexpr uint16_t DirectCrcStep(uint8_t byte, uint16_t crc) {
+    return static_cast<uint16_t>((crc << 8) ^ detail::CRC_TABLE[(crc >> 8) ^ byte]);
+}
+
 // CrcStep over `count` bytes of `data`, in order.
 uint16_t CrcSteps(const uint8_t* data, size_t count, uint16_t crc);
 
