@@ -77,6 +77,9 @@ struct EightByteShuffles {
     alignas(16) uint8_t expand[256][16];
     alignas(16) uint8_t add[256][16];
     alignas(16) uint8_t compact[256][16];
+    // The same as eight bytes, the part a store of eight uses (a table
+    // whose entries its index addresses without a shift).
+    alignas(8) uint8_t compact8[256][8];
     // Encoding at a line's end: which of the 8 bytes the character at each
     // place of their text belongs to, and where in it each byte begins.
     uint8_t byteAt[256][16];
@@ -118,6 +121,9 @@ constexpr EightByteShuffles MakeShuffles() {
         }
         for (; c < 16; ++c) {
             t.compact[mask][c] = 0x80;
+        }
+        for (int k = 0; k < 8; ++k) {
+            t.compact8[mask][k] = t.compact[mask][k];
         }
     }
     return t;
@@ -344,7 +350,7 @@ __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_
                                                          uint8_t*& out) {
     uint8_t* o = out;
     size_t i = 0;
-    const auto* table = reinterpret_cast<const __m128i*>(SHUFFLES.compact);
+    const auto* table = SHUFFLES.compact8;
     __m256i equalsSign = _mm256_set1_epi8('=');
     __m256i cr = _mm256_set1_epi8('\r');
     __m256i lf = _mm256_set1_epi8('\n');
@@ -402,16 +408,23 @@ __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_
         const int kept2 = static_cast<int>(__builtin_popcount(~removed & 0xFFFFu));
         const int kept3 = static_cast<int>(__builtin_popcount(~removed & 0xFFFFFFu));
         // Eight bytes a group: never more is written than was taken.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(low, _mm_load_si128(table + (removed & 0xFF))));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + kept),
-                         _mm_shuffle_epi8(_mm_srli_si128(low, 8),
-                                          _mm_load_si128(table + ((removed >> 8) & 0xFF))));
+        _mm_storel_epi64(
+            reinterpret_cast<__m128i*>(o),
+            _mm_shuffle_epi8(
+                low, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[removed & 0xFF]))));
+        _mm_storel_epi64(
+            reinterpret_cast<__m128i*>(o + kept),
+            _mm_shuffle_epi8(
+                _mm_srli_si128(low, 8),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[(removed >> 8) & 0xFF]))));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o + kept2),
-                         _mm_shuffle_epi8(high, _mm_load_si128(table + ((removed >> 16) & 0xFF))));
+                         _mm_shuffle_epi8(high, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                                    table[(removed >> 16) & 0xFF]))));
         _mm_storel_epi64(
             reinterpret_cast<__m128i*>(o + kept3),
-            _mm_shuffle_epi8(_mm_srli_si128(high, 8), _mm_load_si128(table + (removed >> 24))));
+            _mm_shuffle_epi8(
+                _mm_srli_si128(high, 8),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[removed >> 24]))));
         o += __builtin_popcount(~removed);
         i += static_cast<size_t>(__builtin_popcount(taken));
     }
