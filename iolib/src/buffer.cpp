@@ -10,10 +10,12 @@ bool GetBuffer(KvSlot& slot) {
     if (slot.buffer != nullptr) {
         return true;
     }
-    // One block, zero-filled, aligned within a block one alignment larger.
+    // One block, aligned within a block one alignment larger. Not zeroed:
+    // only bytes read from the file or put by the caller are ever taken from
+    // it, and a handle that moves a few KiB touches only those pages of it.
     const uint32_t size = slot.access == KV_ACCESS_WRITE ? kWriteBlockSize : kReadBlockSize;
     auto* allocation =
-        static_cast<unsigned char*>(platform::Sys().calloc(1, size_t{size} + kBlockAlignment));
+        static_cast<unsigned char*>(platform::Sys().malloc(size_t{size} + kBlockAlignment));
     if (allocation == nullptr) {
         return false;
     }

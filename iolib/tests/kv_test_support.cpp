@@ -120,6 +120,16 @@ void* FakeCalloc(size_t count, size_t size) {
     return platform::RealSysCalls().calloc(count, size);
 }
 
+void* FakeMalloc(size_t size) {
+    if (FakeSystem::allocationsBeforeFailure == 0) {
+        return nullptr;
+    }
+    if (FakeSystem::allocationsBeforeFailure > 0) {
+        --FakeSystem::allocationsBeforeFailure;
+    }
+    return platform::RealSysCalls().malloc(size);
+}
+
 off_t FakeLseek(int fd, off_t offset, int whence) {
     if (FakeSystem::seekFails) {
         errno = EIO;
@@ -135,6 +145,7 @@ platform::SysCalls FakeSystem::Calls() {
     calls.read = FakeRead;
     calls.write = FakeWrite;
     calls.calloc = FakeCalloc;
+    calls.malloc = FakeMalloc;
     calls.lseek = FakeLseek;
     return calls;
 }

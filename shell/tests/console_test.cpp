@@ -1089,13 +1089,20 @@ TEST(ConsoleStartup, MissingHelpFileEndsWithItsMessage) {
     program.Configure({});
     program.RemoveHelpFile();
     WriteFile(program.Work("DATA.BIN"), "data\n");
-    ProgramCopy::Run run = program.Start({"-n", "-eu", "DATA.BIN"});
-    EXPECT_EQ(run.status, STARTUP_FAILED);
-    EXPECT_TRUE(Contains(run.errors, "tressil: File " + program.programDir() +
-                                         "/TRESSIL.HLP is missing. Please re-install Tressil or "
-                                         "ask the Tressil project for help.\n"))
-        << run.errors;
-    EXPECT_FALSE(Exists(program.Work("DATA.uue")));
+    // Without the file, and with a folder of its name in its place.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "no file");
+        if (folder) {
+            ASSERT_EQ(::mkdir((program.programDir() + "/TRESSIL.HLP").c_str(), 0755), 0);
+        }
+        ProgramCopy::Run run = program.Start({"-n", "-eu", "DATA.BIN"});
+        EXPECT_EQ(run.status, STARTUP_FAILED);
+        EXPECT_TRUE(Contains(run.errors, "tressil: File " + program.programDir() +
+                                             "/TRESSIL.HLP is missing. Please re-install Tressil "
+                                             "or ask the Tressil project for help.\n"))
+            << run.errors;
+        EXPECT_FALSE(Exists(program.Work("DATA.uue")));
+    }
 }
 
 // A DISPLAY whose X server does not answer (left over in a remote shell):

@@ -25,7 +25,7 @@ int RealStatvfs(const char* path, struct statvfs* status) {
 constexpr SysCalls kRealCalls = {
     RealOpen,    ::read,      ::write, ::lseek,    ::close,     ::fstat,   RealStat,
     ::unlink,    ::rename,    ::fsync, ::flock,    std::calloc, std::free, ::getcwd,
-    ::ftruncate, RealStatvfs, ::mkdir, ::futimens, ::fchmod,    ::chdir,
+    ::ftruncate, RealStatvfs, ::mkdir, ::futimens, ::fchmod,    ::chdir,   std::malloc,
 };
 
 // The table in force: a copy, so that a test can replace it wholesale.

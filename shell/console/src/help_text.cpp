@@ -1,6 +1,9 @@
 // --help, --version, --list-formats, the usage line and the start-up checks.
 #include "console/help_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "codec/file_formats.h"
@@ -12,6 +15,7 @@
 #include "jobcore/services.h"
 #include "kavril3.h"
 #include "platform/files.h"
+#include "platform/syscalls.h"
 
 namespace console {
 namespace {
@@ -150,9 +154,18 @@ bool CheckHandleLibrary(HWND owner, int version) {
 }
 
 bool CheckHelpFile(HWND owner) {
-    OFSTRUCT record;
-    if (OpenFile(TheProgram().helpPath, &record, OF_EXIST) != HFILE_ERROR) {
-        return true;
+    // Whether the file opens for reading is all that counts here (a folder
+    // of that name does not): no record of its path and time, whose DOS
+    // time stamp would read the time zone at every start.
+    const char* path = TheProgram().helpPath;
+    const int fd = path[0] != '\0' ? platform::Sys().open(path, O_RDONLY | O_CLOEXEC, 0) : -1;
+    if (fd >= 0) {
+        struct stat status {};
+        const bool file = platform::Sys().fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode);
+        platform::Sys().close(fd);
+        if (file) {
+            return true;
+        }
     }
     ShowMessage(owner, ERROR_BOX, "File %s is missing.\r\nPlease re-install %s or\r\n%s",
                 TheProgram().helpPath, PRODUCT_NAME, SUPPORT_LINE);

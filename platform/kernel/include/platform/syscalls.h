@@ -35,6 +35,8 @@ struct SysCalls {
     int (*futimens)(int fd, const struct timespec times[2]);
     int (*fchmod)(int fd, mode_t mode);
     int (*chdir)(const char* path);
+    // Memory that need not be zeroed: its pages are only touched as used.
+    void* (*malloc)(size_t size);
 };
 
 // The table in force.
