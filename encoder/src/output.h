@@ -14,7 +14,7 @@ namespace encoder {
 // is shorter).
 inline constexpr int32_t OUTPUT_CHUNK_SIZE = 131072;
 // The most characters that one Reserve may ask room for.
-inline constexpr int32_t OUTPUT_RESERVE_MOST = 8192;
+inline constexpr int32_t OUTPUT_RESERVE_MOST = 65536;
 // A handle that stands for "count only, write nothing".
 inline constexpr int16_t NO_OUTPUT = -1;
 

@@ -13,7 +13,7 @@ namespace {
 
 // Bytes coded in one go: their text, every byte escaped, fits the room one
 // Reserve may ask of the writer.
-constexpr int32_t YENC_PIECE = 4000;
+constexpr int32_t YENC_PIECE = 32000;
 static_assert(codec::YEncEncodedMax(YENC_PIECE, 2) <= OUTPUT_RESERVE_MOST);
 
 }  // namespace
