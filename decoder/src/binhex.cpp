@@ -168,19 +168,22 @@ int GroupEnd(BinHexAhead& a, int g) {
     return a.runAt[k] + (last - a.runTaken[k]) + 1;
 }
 
-// The CRC of the bytes delivered at once is stepped later, a block at a
-// time, before anything else reads or steps the register.
+// The CRC of the data fork bytes delivered at once is stepped later, over
+// all the bytes delivered one behind the other into the caller's output,
+// before anything else reads or steps the register and before bytes are
+// delivered anywhere else.
 void StepPendingCrc(BinHexReader& r) {
-    r.crc = codec::DirectCrc(r.crcPending, static_cast<size_t>(r.crcPendingCount), r.crc);
-    r.crcPendingCount = 0;
+    if (r.crcCount > 0) {
+        r.crc = codec::DirectCrc(r.crcFrom, static_cast<size_t>(r.crcCount), r.crc);
+        r.crcCount = 0;
+    }
 }
 
 void PendCrc(BinHexReader& r, const uint8_t* bytes, int n) {
-    if (r.crcPendingCount + n > BINHEX_CRC_PENDING) {
-        StepPendingCrc(r);
+    if (r.crcCount == 0) {
+        r.crcFrom = bytes;
     }
-    std::memcpy(r.crcPending + r.crcPendingCount, bytes, static_cast<size_t>(n));
-    r.crcPendingCount += n;
+    r.crcCount += n;
 }
 
 // Delivers up to `room` bytes into `to` through the run-length stage: first
@@ -190,23 +193,20 @@ void PendCrc(BinHexReader& r, const uint8_t* bytes, int n) {
 // part, its other bytes left waiting in the group, as the layers leave them.
 // Steps the CRC, the last byte, the repeats, forkCount and bytesRead as the
 // layers would, and consumes the characters up to the last group's fourth.
-// Answers the bytes delivered; 0 leaves everything to the layers.
-int DeliverAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room) {
-    int out = std::min(r.repeat, room);
-    if (out > 0) {
-        std::memset(to, r.last, static_cast<size_t>(out));
-        r.repeat -= out;
-    }
+// Answers the bytes delivered; 0 leaves everything to the layers. When
+// `whole`, the room is filled or nothing is delivered.
+int DeliverAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room, bool whole) {
+    const int repeats = std::min(r.repeat, room);
     // The stream bytes at hand: those waiting in the group, then the groups
     // decoded ahead (whose bytes follow the waiting ones when the group is
     // the one before them).
     BinHexAhead& a = r.ahead;
     const int waiting = r.groupCount - r.groupIndex;
-    if (out < room &&
+    if (repeats < room &&
         (!a.valid || (r.blockAt != a.nextAt && !FindAhead(r)) || a.next == a.groups)) {
         DecodeAhead(r);
     }
-    const bool ahead = out < room && a.valid;  // the groups ahead start at the read position
+    const bool ahead = repeats < room && a.valid;  // the groups ahead start at the read position
     // Behind a group of the bytes decoded ahead, the waiting bytes are its
     // last ones; otherwise (the bytes that end the stream's header, say) they
     // are put before the bytes ahead.
@@ -225,6 +225,17 @@ int DeliverAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room
             std::memcpy(joined + length, a.bytes + 3 * a.next, static_cast<size_t>(more));
             length += more;
         }
+    }
+    // Every stream byte gives a byte at least, and so does a run mark with
+    // its count: with twice the room and one more at hand, the room is
+    // filled.
+    if (whole && repeats < room && length < 2 * (room - repeats) + 1) {
+        return 0;
+    }
+    int out = repeats;
+    if (out > 0) {
+        std::memset(to, r.last, static_cast<size_t>(out));
+        r.repeat -= out;
     }
     int used = 0;
     while (out < room && used < length && r.repeat == 0) {
@@ -277,7 +288,6 @@ int DeliverAtOnce(BinHexReader& r, DecodeContext& context, uint8_t* to, int room
         a.next += groups;
         a.nextAt = end;
     }
-    PendCrc(r, to, out);
     r.forkCount += out;
     return out;
 }
@@ -303,7 +313,7 @@ void StartBinHexStream(BinHexReader& reader, int16_t input) {
     reader.force = false;
     reader.fast = DecodeFastPathsOn();
     reader.ahead.valid = false;
-    reader.crcPendingCount = 0;
+    reader.crcCount = 0;
     ResetGroupAndRuns(reader);
 }
 
@@ -544,11 +554,19 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
             if (reader.fast && reader.groupEnd == 0 && reader.ended == 0) {
                 const int room = static_cast<int>(
                     std::min<int64_t>(BINHEX_CHUNK_MAX - i, reader.forkLength - reader.forkCount));
-                // The resource fork's bytes are dropped.
+                // The resource fork's bytes are dropped (their CRC is stepped
+                // at once: the buffer is gone on return).
                 uint8_t dropped[BINHEX_CHUNK_MAX];
-                const int got =
-                    DeliverAtOnce(reader, context, reader.forkIndex == 0 ? out + i : dropped, room);
+                uint8_t* const to = reader.forkIndex == 0 ? out + i : dropped;
+                if (to != reader.crcFrom + reader.crcCount) {
+                    StepPendingCrc(reader);
+                }
+                const int got = DeliverAtOnce(reader, context, to, room, false);
                 if (got > 0) {
+                    PendCrc(reader, to, got);
+                    if (reader.forkIndex != 0) {
+                        StepPendingCrc(reader);
+                    }
                     i += got;
                     continue;
                 }
@@ -603,6 +621,37 @@ int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out
         ++i;
     }
     return reader.forkIndex == 0 ? i : 0;
+}
+
+int DecodeBinHexChunkRun(BinHexReader& reader, DecodeContext& context, uint8_t* out, bool force,
+                         int most, int64_t readTo, bool& stayed) {
+    stayed = false;
+    if (!reader.fast || reader.forkIndex != 0 || reader.pending != 0) {
+        return 0;
+    }
+    reader.force = force;
+    int chunks = 0;
+    while (chunks < most && reader.groupEnd == 0 && reader.ended == 0 &&
+           reader.forkLength - reader.forkCount >= BINHEX_CHUNK_MAX) {
+        uint8_t* const to = out + BINHEX_CHUNK_MAX * chunks;
+        if (to != reader.crcFrom + reader.crcCount) {
+            StepPendingCrc(reader);
+        }
+        const int64_t before = context.bytesRead;
+        if (DeliverAtOnce(reader, context, to, BINHEX_CHUNK_MAX, true) == 0) {
+            break;
+        }
+        PendCrc(reader, to, BINHEX_CHUNK_MAX);
+        ++chunks;
+        if (context.bytesRead == before) {
+            stayed = true;
+            break;
+        }
+        if (context.bytesRead >= readTo) {
+            break;
+        }
+    }
+    return chunks;
 }
 
 }  // namespace decoder

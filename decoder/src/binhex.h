@@ -50,8 +50,6 @@ inline constexpr int BINHEX_BLOCK_SIZE = 4096;
 inline constexpr int BINHEX_AHEAD_GROUPS = BINHEX_BLOCK_SIZE / 4;
 inline constexpr int BINHEX_AHEAD_RUNS = 256;
 
-inline constexpr int BINHEX_CRC_PENDING = 4096;
-
 struct BinHexAhead {
     bool valid = false;
     int groups = 0;  // groups decoded
@@ -93,9 +91,10 @@ struct BinHexReader {
     // block (the decode job's fast paths): decoded ahead, a block at a time.
     bool fast = false;
     BinHexAhead ahead;
-    // Bytes delivered at once whose CRC steps are still to be made.
-    uint8_t crcPending[BINHEX_CRC_PENDING] = {};
-    int crcPendingCount = 0;
+    // Data fork bytes delivered at once, one behind the other in the caller's
+    // output, whose CRC steps are still to be made.
+    const uint8_t* crcFrom = nullptr;
+    int64_t crcCount = 0;
     // Input block, with room for the NUL behind a text handle's block and
     // for what a run of alphabet characters is looked for in.
     uint8_t block[BINHEX_BLOCK_SIZE + RUN_READ_SPARE] = {};
@@ -152,11 +151,23 @@ void SetPrematureEndText(DecodeContext& context, bool dataFork, int condition, i
                          int64_t count);
 
 // Decodes up to BINHEX_CHUNK_MAX data fork bytes into `out` and answers how
-// many, or -1 (an invalid character or a read error; `next`
-// BADFINISH). `next` receives the state to go to: DECODELINES (more to come), PREPARETRAILER (the
-// stream is complete up to its closing ":"; fileSumActual holds the data fork CRC) or BADFINISH
-// (errorText says why).
+// many, or -1 (an invalid character or a read error; `next` BADFINISH).
+// `next` receives the state to go to: DECODELINES (more to come),
+// PREPARETRAILER (the stream is complete up to its closing ":";
+// fileSumActual holds the data fork CRC) or BADFINISH (errorText says why).
+// The bytes must stay in `out` unchanged until the next call: the CRC of
+// those delivered at once is stepped from there as late as it can be, over
+// all the chunks decoded one behind the other in memory.
 int DecodeBinHexChunk(BinHexReader& reader, DecodeContext& context, uint8_t* out, bool force,
                       DecodeState& next);
+
+// Whole chunks of the data fork one behind the other from `out` on, each the
+// BINHEX_CHUNK_MAX bytes that DecodeBinHexChunk would decode and leaving
+// `next` at DECODELINES, while each is delivered at once: at most `most` of
+// them, and none behind the first one that consumes no character (`stayed`
+// true) or that leaves bytesRead at `readTo` or beyond. Answers how many;
+// the chunk behind them is left whole to DecodeBinHexChunk.
+int DecodeBinHexChunkRun(BinHexReader& reader, DecodeContext& context, uint8_t* out, bool force,
+                         int most, int64_t readTo, bool& stayed);
 
 }  // namespace decoder

@@ -217,22 +217,42 @@ void DecodeRun::DecodeBinHexChunks() {
         if (deferSum_ && !CatchUpFileSum()) {
             return;
         }
-        DecodeState next = DECODELINES;
-        // The chunk is decoded straight behind the bytes gathered for the
-        // output. A chunk of data that leaves the state as it is needs
-        // nothing more of FinishDataLine than the bytes' count and the pump;
-        // any other takes the common way, its bytes in out_.
+        const bool force = c_.lineChoice == CHOICE_DECODE_ALL;
+        // The chunks are decoded straight behind the bytes gathered for the
+        // output. A run of whole chunks of data goes up to the next pump, the
+        // write of the gathered bytes or the end of the percentage last
+        // reported: the chunks before its last one need nothing of the loop
+        // but their count.
         uint8_t* const to = pending_ + pendingCount_;
-        const int n = DecodeBinHexChunk(binhex_, c_, to, c_.lineChoice == CHOICE_DECODE_ALL, next);
-        if (n >= 0 && next == DECODELINES) {
-            TakeBinHexChunk(n);
+        bool stayed = false;
+        const int chunks =
+            InPercentSpan() ? DecodeBinHexChunkRun(
+                                  binhex_, c_, to, force,
+                                  std::min(static_cast<int>(PUMP_LINES - dataLines_ % PUMP_LINES),
+                                           (OUTPUT_BLOCK - pendingCount_ + BINHEX_CHUNK_MAX - 1) /
+                                               BINHEX_CHUNK_MAX),
+                                  percentSpan_.to, stayed)
+                            : 0;
+        if (chunks > 0) {
+            TakeBinHexChunks(chunks, chunks * BINHEX_CHUNK_MAX);
+            stepsInPlace_ = !stayed ? 0 : chunks == 1 ? stepsInPlace_ + 1 : 1;
         } else {
-            // A chunk refused keeps its bytes so far for the forced decoding.
-            const int kept = n < 0 ? binhex_.pending : n;
-            std::memcpy(out_, to, static_cast<size_t>(kept));
-            FinishDataLine(n, next, true);
+            // A chunk of data that leaves the state as it is needs nothing
+            // more of FinishDataLine than the bytes' count and the pump; any
+            // other takes the common way, its bytes in out_.
+            DecodeState next = DECODELINES;
+            const int n = DecodeBinHexChunk(binhex_, c_, to, force, next);
+            if (n >= 0 && next == DECODELINES) {
+                TakeBinHexChunks(1, n);
+            } else {
+                // A chunk refused keeps its bytes so far for the forced
+                // decoding.
+                const int kept = n < 0 ? binhex_.pending : n;
+                std::memcpy(out_, to, static_cast<size_t>(kept));
+                FinishDataLine(n, next, true);
+            }
+            stepsInPlace_ = c_.bytesRead == before && !c_.readNext ? stepsInPlace_ + 1 : 0;
         }
-        stepsInPlace_ = c_.bytesRead == before && !c_.readNext ? stepsInPlace_ + 1 : 0;
         if (stepsInPlace_ > STEPS_IN_PLACE_MAX) {
             c_.readNext = true;
             stepsInPlace_ = 0;
@@ -248,10 +268,11 @@ void DecodeRun::DecodeBinHexChunks() {
     }
 }
 
-// FinishDataLine for a BinHex chunk of n data bytes (n >= 0) that keeps the
-// state at DECODELINES, the bytes already behind those gathered: with the
-// fast paths WriteDecoded only counts them.
-inline void DecodeRun::TakeBinHexChunk(int n) {
+// FinishDataLine for `chunks` BinHex chunks of n data bytes in all (n >= 0)
+// that keep the state at DECODELINES, the bytes already behind those
+// gathered: with the fast paths WriteDecoded only counts them. No pump falls
+// before the last chunk.
+inline void DecodeRun::TakeBinHexChunks(int chunks, int n) {
     SetDecodeState(c_, DECODELINES);
     c_.readNext = false;
     if (n > 0) {
@@ -262,9 +283,17 @@ inline void DecodeRun::TakeBinHexChunk(int n) {
             FlushOutput();
         }
     }
-    if (++dataLines_ % PUMP_LINES == 0) {
+    dataLines_ += static_cast<uint32_t>(chunks);
+    if (dataLines_ % PUMP_LINES == 0) {
         ProcessPendingMessages(4);
     }
+}
+
+// Whether ReportPercent, asked now, would find bytesRead in the span of the
+// percentage last reported and report nothing.
+inline bool DecodeRun::InPercentSpan() const {
+    return c_.bytesRead >= percentSpan_.from && c_.bytesRead < percentSpan_.to &&
+           c_.lastPercent == spanPercent_ && c_.inputSize == spanSize_;
 }
 
 // Whether a run of sound lines may go on after the message pump: the tests

@@ -114,7 +114,8 @@ class DecodeRun {
     // BinHex chunks one after another, without going round the loop.
     bool BinHexChunksApply() const;
     void DecodeBinHexChunks();
-    void TakeBinHexChunk(int n);
+    void TakeBinHexChunks(int chunks, int n);
+    bool InPercentSpan() const;
 
     // Helpers.
     void ReadLine();

@@ -640,10 +640,27 @@ std::ostream& operator<<(std::ostream& out, const Stream& s) {
     return out;
 }
 
+// A run of chunks as DecodeBinHexChunkRun decoded it: where its first chunk
+// stands among the chunks, how many it decoded, and what it was given.
+struct ChunkRun {
+    size_t first = 0;
+    int chunks = 0;
+    int most = 0;
+    int64_t readFrom = 0;  // bytesRead before the run
+    int64_t readTo = 0;
+    bool stayed = false;
+};
+
+// The bytesRead of a chunk inside a run, which only the run's last one tells.
+constexpr int64_t READ_IN_RUN = -1;
+
 // Reads the stream in `input` as the decode job does when no one is asked:
 // the header, then chunks until the stream ends, an invalid character being
-// decoded anyway (the chunk is decoded again with force).
-Stream ReadStream(int16_t input, bool fast) {
+// decoded anyway (the chunk is decoded again with force). With `runs`, each
+// chunk is first asked of DecodeBinHexChunkRun, given at most 1 to 8 chunks
+// and a limit of 1 to 700 characters on, chosen at random; the runs it
+// decodes are told in `runs`.
+Stream ReadStream(int16_t input, bool fast, std::vector<ChunkRun>* runs = nullptr) {
     KVSEEK(input, 0, FILE_BEGIN);
     UseDecodeFastPaths(fast);
     auto reader = std::make_unique<BinHexReader>();
@@ -656,8 +673,30 @@ Stream ReadStream(int16_t input, bool fast) {
         static_cast<int>(ReadBinHexHeader(*reader, context, nullptr, false, record, condition));
     if (seen.start == static_cast<int>(BinHexStart::READ)) {
         bool force = false;
+        // A chunk's bytes stay where they are until the next chunk.
+        uint8_t out[8 * BINHEX_CHUNK_MAX];
+        std::mt19937 pick(5);
         for (int guard = 0; guard < 100000; ++guard) {
-            uint8_t out[BINHEX_CHUNK_MAX];
+            if (runs != nullptr) {
+                ChunkRun run;
+                run.first = seen.chunks.size();
+                run.most = static_cast<int>(1 + pick() % 8);
+                run.readFrom = context.bytesRead;
+                run.readTo = context.bytesRead + static_cast<int64_t>(1 + pick() % 700);
+                run.chunks = DecodeBinHexChunkRun(*reader, context, out, force, run.most,
+                                                  run.readTo, run.stayed);
+                for (int k = 0; k < run.chunks; ++k) {
+                    seen.chunks.push_back(
+                        {BINHEX_CHUNK_MAX,
+                         std::string(reinterpret_cast<char*>(out) + BINHEX_CHUNK_MAX * k,
+                                     BINHEX_CHUNK_MAX),
+                         DECODELINES, k + 1 == run.chunks ? context.bytesRead : READ_IN_RUN, ""});
+                }
+                if (run.chunks > 0) {
+                    runs->push_back(run);
+                    continue;
+                }
+            }
             DecodeState next = DECODELINES;
             context.errorText[0] = '\0';
             int n = DecodeBinHexChunk(*reader, context, out, force, next);
@@ -692,9 +731,44 @@ class BinHexChunks : public CoderTest {
             UseGroupCoder(coder);
             const Stream fast = ReadStream(input, true);
             EXPECT_EQ(fast, slow) << CoderName(coder) << "\n" << text;
+            ExpectSameInRuns(input, slow);
+            if (HasFailure()) {
+                ADD_FAILURE() << CoderName(coder) << "\n" << text;
+                break;
+            }
         }
         UseGroupCoder(BestGroupCoder());
         return slow;
+    }
+
+    // Runs of chunks decode what the chunks one at a time decode, and each
+    // run ends where it must: at its most chunks, behind a chunk that
+    // consumes no character, behind the chunk that reaches its limit.
+    void ExpectSameInRuns(int16_t input, const Stream& slow) {
+        std::vector<ChunkRun> runs;
+        Stream fast = ReadStream(input, true, &runs);
+        for (const ChunkRun& run : runs) {
+            runChunks_ += static_cast<size_t>(run.chunks);
+            ASSERT_LE(run.chunks, run.most);
+            ASSERT_LE(run.first + static_cast<size_t>(run.chunks), slow.chunks.size());
+            int64_t before = run.readFrom;
+            for (int k = 0; k < run.chunks; ++k) {
+                const int64_t read = slow.chunks[run.first + static_cast<size_t>(k)].bytesRead;
+                if (k + 1 < run.chunks) {
+                    EXPECT_NE(read, before) << "a run went on behind a chunk that stayed";
+                    EXPECT_LT(read, run.readTo) << "a run went on behind its limit";
+                } else {
+                    EXPECT_EQ(run.stayed, read == before);
+                }
+                before = read;
+            }
+        }
+        for (size_t i = 0; i < fast.chunks.size() && i < slow.chunks.size(); ++i) {
+            if (fast.chunks[i].bytesRead == READ_IN_RUN) {
+                fast.chunks[i].bytesRead = slow.chunks[i].bytesRead;
+            }
+        }
+        EXPECT_EQ(fast, slow) << "in runs";
     }
 
     Stream ExpectSame(const std::string& text) {
@@ -708,6 +782,8 @@ class BinHexChunks : public CoderTest {
 
     testsupport::ScratchDirectory directory_;
     const std::string path_ = directory_.File("s.hqx");
+    // The chunks that runs decoded.
+    size_t runChunks_ = 0;
 };
 
 TEST_F(BinHexChunks, EveryByteValueAtEveryPlaceOfAStream) {
@@ -745,6 +821,45 @@ TEST_F(BinHexChunks, EveryByteValueAtEveryPlaceOfAStream) {
     }
     KVCLOSE(input);
     std::fclose(file);
+}
+
+TEST_F(BinHexChunks, EveryByteValueAtEveryPlaceOfAChunkInRuns) {
+    // Byte k of the data fork is k + k / 90: every value stands at every
+    // place of a chunk, the run mark among them.
+    std::string data;
+    for (int k = 0; k < 256 * BINHEX_CHUNK_MAX; ++k) {
+        data += static_cast<char>(k + k / BINHEX_CHUNK_MAX);
+    }
+    // And runs of every length up to 300 of every value, which the
+    // run-length stage writes as marks and counts across chunk ends.
+    std::mt19937 random(9);
+    std::string runny;
+    for (int value = 0; value < 256; ++value) {
+        runny.append(1 + random() % 300, static_cast<char>(value));
+        runny += static_cast<char>(random());
+    }
+    for (const std::string& fork : {data, runny, runny + data}) {
+        const std::string rle = decoder_test::RunLengths(decoder_test::BinHexStream("a.b", fork));
+        for (const char* eol : {"\n", "\r\n"}) {
+            const size_t before = runChunks_;
+            const Stream clean = ExpectSame(decoder_test::BinHexChars(rle, 64, eol));
+            ASSERT_FALSE(clean.chunks.empty());
+            // Most chunks were decoded in runs.
+            EXPECT_GT(runChunks_ - before, clean.chunks.size() / 2);
+            EXPECT_EQ(clean.fileSum, clean.fileSumExpected);
+            std::string joined;
+            for (const Chunk& chunk : clean.chunks) {
+                joined += chunk.bytes;
+            }
+            EXPECT_EQ(joined, fork);
+        }
+        // A blank inside the lines, and a character outside the alphabet
+        // in one of the later blocks.
+        ExpectSame(decoder_test::BinHexChars(rle, 64, "\n", 50));
+        std::string damaged = decoder_test::BinHexChars(rle, 64, "\n");
+        damaged[damaged.size() * 3 / 4] = '!';
+        ExpectSame(damaged);
+    }
 }
 
 TEST_F(BinHexChunks, LinesOfEveryWidthAndBlocksCutAnywhere) {
