@@ -11,10 +11,23 @@
 namespace encoder {
 namespace {
 
-// Bytes coded in one go: their text, every byte escaped, fits the room one
-// Reserve may ask of the writer.
+// Bytes coded in one go at most: their text, every byte escaped, fits the
+// room one Reserve may ask of the writer.
 constexpr int32_t YENC_PIECE = 32000;
 static_assert(codec::YEncEncodedMax(YENC_PIECE, 2) <= OUTPUT_RESERVE_MOST);
+// The least a piece takes, where the writer's chunk is nearly full.
+constexpr int32_t YENC_PIECE_LEAST = 1024;
+
+// Bytes for the next piece: as many as the usual text (about 103 characters
+// for 100 bytes: escapes and line ends) lets fit in what is left of the
+// writer's chunk, so that little of it lies beyond the chunk, where it is
+// moved back to the start of the buffer once the chunk is written.
+int32_t PieceFor(const OutputWriter& out, int32_t left) {
+    const int32_t room =
+        out.used < OUTPUT_CHUNK_SIZE ? OUTPUT_CHUNK_SIZE - out.used : OUTPUT_CHUNK_SIZE;
+    const int32_t fits = std::clamp(room / 103 * 100, YENC_PIECE_LEAST, YENC_PIECE);
+    return std::min(fits, left);
+}
 
 }  // namespace
 
@@ -40,8 +53,8 @@ int32_t WriteYEncBegin(EncodeContext& ctx, const char* name, int part, int total
 void WriteYEncData(EncodeContext& ctx, const uint8_t* in, int32_t count, bool last) {
     YEncState& y = ctx.yenc;
     y.partBytes += count;
-    for (int32_t at = 0; at < count; at += YENC_PIECE) {
-        const int32_t n = std::min(YENC_PIECE, count - at);
+    for (int32_t at = 0, n = 0; at < count; at += n) {
+        n = PieceFor(*ctx.out, count - at);
         // The CRCs step over the piece while it is in the cache for coding.
         if (y.ofSeveral) {
             y.partCrc = codec::Crc32(in + at, static_cast<size_t>(n), y.partCrc);
