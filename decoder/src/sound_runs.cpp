@@ -39,9 +39,10 @@ void UseSoundRunBlocks(RunBlocks blocks) {
 void StartRun(InputWindow& window, int16_t input, bool crBefore) {
     const int capacity = CapacityFor(blocksInForce);
     if (window.capacity != capacity) {
-        // Zeroed, so that the line end search never reads bytes never written.
-        window.bytes =
-            std::make_unique<unsigned char[]>(static_cast<size_t>(capacity) + WINDOW_SPARE);
+        // Not zeroed: a small input touches only the pages it is read into.
+        // ReadMore clears the bytes the line end search reads behind the data.
+        window.bytes = std::make_unique_for_overwrite<unsigned char[]>(
+            static_cast<size_t>(capacity) + WINDOW_SPARE);
         window.capacity = capacity;
     }
     window.at = window.end = 0;
@@ -63,6 +64,9 @@ bool ReadMore(InputWindow& window, int16_t input) {
     }
     window.at = lead;
     window.end = lead + keep;
+    // The line end search reads a little behind the data: never bytes never
+    // written, whether the read below gives more or not.
+    std::memset(window.bytes.get() + window.end, 0, WINDOW_SPARE);
     const int room = window.capacity - 1 - lead - keep;
     const int want = std::min(window.nextRead, room);
     window.nextRead = std::min(2 * window.nextRead, blocksInForce.most);
@@ -73,6 +77,7 @@ bool ReadMore(InputWindow& window, int16_t input) {
     }
     window.read += got;
     window.end += got;
+    std::memset(window.bytes.get() + window.end, 0, WINDOW_SPARE);
     return true;
 }
 

@@ -75,10 +75,6 @@ bool HoldsHighByte(const char* line) {
     return false;
 }
 
-bool StartsWith(const char* text, std::string_view keyword) {
-    return MatchesAt<false>(text, keyword);
-}
-
 bool StartsWithNoCase(const char* text, std::string_view keyword) {
     return MatchesAt<true>(text, keyword);
 }

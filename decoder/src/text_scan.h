@@ -39,8 +39,18 @@ bool IsBlankLine(const char* line);
 // True if the line holds a byte from 0x80 to 0xFF before its NUL.
 bool HoldsHighByte(const char* line);
 
-// The text begins with `keyword`, letter case counting.
-bool StartsWith(const char* text, std::string_view keyword);
+// The text begins with `keyword`, letter case counting. Inline, since the
+// data end rules ask it many times of every line that may end the data, and
+// most lines differ at the first character. A keyword holds no NUL, so the
+// comparison fails at the text's end before it could read past it.
+inline bool StartsWith(const char* text, std::string_view keyword) {
+    for (const char k : keyword) {
+        if (*text++ != k) {
+            return false;
+        }
+    }
+    return true;
+}
 // The text begins with `keyword`, ASCII letters compared without case.
 bool StartsWithNoCase(const char* text, std::string_view keyword);
 // The first place where `keyword` stands in the text, or nullptr.
