@@ -21,7 +21,7 @@ inline constexpr int RUN_LINE_MAX = 200;
 
 // How much a run reads at a time: its first block is small, since the run
 // may stop at once; every further block twice the last, up to `most`. A
-// block of 256 KiB or more goes straight from the file into the window, once
+// block of 64 KiB or more goes straight from the file into the window, once
 // the bytes the handle had read ahead are taken.
 struct RunBlocks {
     int first = 4096;
