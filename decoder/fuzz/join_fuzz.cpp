@@ -26,6 +26,7 @@
 #include "jobcore/settings.h"
 #include "kavril3.h"
 #include "platform/message_box_styles.h"
+#include "silent_seam.h"
 #include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
@@ -51,10 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const bool quiet = [] {
-        JobSeam seam = QuietJobSeam();
-        seam.showMessage = [](HWND, UINT style, const char*) {
-            return DefaultMessageBoxAnswer(style);
-        };
+        JobSeam seam = jobtest::SilentJobSeam();
         seam.pumpMessages = [](int) {
             if (cancelHalfWay && ++pumps == 3) {
                 TheJob().cancelRequested = true;

@@ -29,6 +29,7 @@
 #include "names.h"
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
+#include "silent_seam.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
@@ -48,10 +49,7 @@ void Check(bool ok, const char* what, const char* detail = "") {
 struct Scratch {
     std::string path;
     Scratch() {
-        JobSeam seam = QuietJobSeam();
-        seam.showMessage = [](HWND, UINT style, const char*) {
-            return DefaultMessageBoxAnswer(style);
-        };
+        JobSeam seam = jobtest::SilentJobSeam();
         InstallJobSeam(seam);
         path = fuzzsupport::Scratch::Get().File("input.txt");
     }

@@ -27,6 +27,7 @@
 #include "names.h"
 #include "platform/files.h"
 #include "platform/message_box_styles.h"
+#include "silent_seam.h"
 #include "testsupport/fuzz_scratch.h"
 
 namespace {
@@ -76,10 +77,7 @@ struct Setup {
     std::string path;
     Setup() {
         // Message boxes (part numbers out of range) are answered at once.
-        JobSeam seam = QuietJobSeam();
-        seam.showMessage = [](HWND, UINT style, const char*) {
-            return DefaultMessageBoxAnswer(style);
-        };
+        JobSeam seam = jobtest::SilentJobSeam();
         InstallJobSeam(seam);
         // In the process's scratch folder, removed when it ends.
         path = fuzzsupport::Scratch::Get().File("input.txt");

@@ -28,6 +28,7 @@
 #include "kavril3.h"
 #include "names.h"
 #include "platform/message_box_styles.h"
+#include "silent_seam.h"
 #include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
@@ -95,10 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const bool quiet = [] {
-        JobSeam seam = QuietJobSeam();
-        seam.showMessage = [](HWND, UINT style, const char*) {
-            return DefaultMessageBoxAnswer(style);
-        };
+        JobSeam seam = jobtest::SilentJobSeam();
         InstallJobSeam(seam);
         return true;
     }();

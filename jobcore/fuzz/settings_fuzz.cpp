@@ -24,6 +24,7 @@
 #include "kavril3.h"
 #include "part_plan.h"
 #include "platform/message_box_styles.h"
+#include "silent_seam.h"
 #include "testsupport/fuzz_files.h"
 #include "testsupport/fuzz_scratch.h"
 
@@ -66,10 +67,7 @@ void ReadAll() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
-        JobSeam seam = QuietJobSeam();
-        seam.showMessage = [](HWND, UINT style, const char*) {
-            return DefaultMessageBoxAnswer(style);
-        };
+        JobSeam seam = jobtest::SilentJobSeam();
         InstallJobSeam(seam);
         return true;
     }();
