@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "decode_context.h"
+#include "text_scan.h"
 
 namespace decoder {
 
@@ -55,6 +56,38 @@ inline constexpr FirstCharacters DATA_END_FIRSTS = MakeDataEndFirsts();
 
 constexpr bool MayEndData(char first) {
     return detail::DATA_END_FIRSTS.may[static_cast<unsigned char>(first)];
+}
+
+// False when no rule of CheckDataEnd can take the line at `line` should it
+// turn out to be a line of whole groups: four characters or a multiple of
+// four, none of them a space, TAB, NUL, CR or LF, then its CR or LF (every
+// sound base64 line is one). Such a line holds no blank, so the rules that
+// need one cannot take it ("begin" and "*begin" before their blank,
+// "=ybegin ", "(This file ...", the checksum line, every "cut here" trailer,
+// the shar trailer's words), nor can "end", whose line would be three
+// characters long. Left are "*end", "====" and "=yend", the dashed lines and
+// boundaries, uuenview's banner "_=_", and "section" in any case. Reads the
+// line no further than its first character that differs from "section".
+namespace detail {
+
+constexpr FirstCharacters MakeGroupLineFirsts() {
+    FirstCharacters firsts;
+    for (const char c : {'*', '=', '-', '_', 's', 'S'}) {
+        firsts.may[static_cast<unsigned char>(c)] = true;
+    }
+    return firsts;
+}
+
+inline constexpr FirstCharacters GROUP_LINE_FIRSTS = MakeGroupLineFirsts();
+
+}  // namespace detail
+
+inline bool MayEndGroupLine(const char* line) {
+    const char first = line[0];
+    if (!detail::GROUP_LINE_FIRSTS.may[static_cast<unsigned char>(first)]) {
+        return false;
+    }
+    return (first != 's' && first != 'S') || StartsWithNoCase(line, "section");
 }
 
 }  // namespace decoder

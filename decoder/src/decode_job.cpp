@@ -414,9 +414,13 @@ void DecodeRun::DecodeSoundRunOf(bool crBefore) {
             }
         }
         const unsigned char* limit = std::min(end, p + RUN_LINE_MAX + 1);
-        const bool plain = text < limit && !MayEndData(static_cast<char>(*text));
-        uint8_t* to = pending_ + gathered;
+        // A plain line is data should DecodeLineOf take it. A base64 line
+        // that it takes is one of whole groups, so the first character is
+        // mostly enough there too; the window's zeros behind the data end
+        // what MayEndGroupLine reads.
         const auto* line = reinterpret_cast<const char*>(text);
+        const bool plain = text < limit && (!MayEndData(*line) || (mime && !MayEndGroupLine(line)));
+        uint8_t* to = pending_ + gathered;
         int n = -1;
         const unsigned char* e = text + guess;
         // DecodeSoundLine takes no line with a CR or LF before `length`: a

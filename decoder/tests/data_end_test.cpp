@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "codec/file_formats.h"
 #include "codec/line_coding.h"
@@ -245,6 +249,201 @@ TEST_F(DecoderTest, NoSoundDataLineEndsAnAltBinariesPart) {
             }
             EXPECT_GT(seen, 0) << codec::MethodName(method);
         }
+    }
+}
+
+// --- The shortcuts of the data end rules ------------------------------------------------
+
+// A line of whole groups as MayEndGroupLine takes it: four characters or a
+// multiple of four, none of them a blank, NUL, CR or LF, then one CR or LF.
+bool IsGroupLine(const std::string& line) {
+    const size_t length = line.size() - 1;
+    if (line.empty() || length == 0 || length % 4 != 0 ||
+        (line.back() != '\n' && line.back() != '\r')) {
+        return false;
+    }
+    return line.find_first_of(std::string(" \t\r\n\0", 5)) == length;
+}
+
+// The texts of the rules, and some near them; every line that the shortcut
+// test asks about is one of these with its first character replaced by
+// every byte value.
+const char* const RULE_TEXTS[] = {
+    "end",
+    "end of it",
+    "*end",
+    "begin 644 x.bin",
+    "begin-base64 644 x.bin",
+    "begin-base64",
+    "*begin 644 x.bin",
+    "=ybegin line=128 size=3 name=x.bin",
+    "=yend size=3 crc32=00000000",
+    "=yend",
+    "(This file must be converted with BinHex 4.0)",
+    "",
+    " ",
+    "\t",
+    "sum -r/size 1/2 section",
+    "section 1/2 file x.zip",
+    "section1/2",
+    "Section 1/3",
+    "END",
+    "END--cut here--cut here",
+    "END -- cut here",
+    "END------------ x.zip ------------ part 2/3 ---",
+    "END--,----------,part2/3",
+    "-------- End of part 2 of 3 --------",
+    "----- cut here -----",
+    "-----cut-here",
+    "------ end of x.zip part 2/3",
+    "------",
+    "--",
+    "-- ",
+    "--bnd",
+    "--bnd--",
+    "====",
+    "_=_ Part 002 of 003 of file x.bin",
+    "_=_",
+    "eWJjZGVm",
+};
+
+// Each rule text with every first character: as the last line of the input
+// (no line end), with LF and with CR, and, where it holds no blank, filled
+// up with "A" to whole groups.
+std::vector<std::string> ShortcutLines() {
+    std::vector<std::string> lines;
+    for (const char* text : RULE_TEXTS) {
+        for (int first = 0; first < 256; ++first) {
+            std::string line = text;
+            if (line.empty()) {
+                line += static_cast<char>(first);
+            } else {
+                line[0] = static_cast<char>(first);
+            }
+            lines.push_back(line);
+            lines.push_back(line + "\n");
+            lines.push_back(line + "\r");
+            if (line.find_first_of(std::string(" \t\r\n\0", 5)) == std::string::npos) {
+                line.append((4 - line.size() % 4) % 4, 'A');
+                lines.push_back(line + "\n");
+                lines.push_back(line + "\r");
+            }
+        }
+    }
+    return lines;
+}
+
+class DataEndShortcuts : public DecoderTest, public ::testing::WithParamInterface<int> {};
+
+// Under every method (and quoted-printable for MIME), a line that
+// MayEndData lets pass by its first character, or a line of whole groups
+// that MayEndGroupLine lets pass, is data to the full check.
+TEST_P(DataEndShortcuts, AgreeWithTheFullCheck) {
+    const int format = GetParam();
+    const std::vector<std::string> lines = ShortcutLines();
+    InputFile input("");
+    int groupLines = 0;
+    for (int m = 0; m < codec::METHOD_COUNT; ++m) {
+        const auto method = static_cast<CodeMethod>(m);
+        for (bool quoted : {false, true}) {
+            if (quoted && method != CodeMethod::MIME) {
+                continue;
+            }
+            for (const std::string& text : lines) {
+                SetFormat(format);
+                SetMethod(method);
+                TheJob().partCount = COUNT;
+                context.quotedPrintable = quoted;
+                std::snprintf(context.mimeBoundary, sizeof context.mimeBoundary, "bnd");
+                LineBuffer line;
+                Fill(line, text);
+                const bool group = IsGroupLine(text);
+                const bool firstPasses = !MayEndData(line[0]);
+                const bool groupPasses = group && !MayEndGroupLine(line);
+                groupLines += group ? 1 : 0;
+                if (!firstPasses && !groupPasses) {
+                    continue;
+                }
+                int16_t trailerPart = 0;
+                int16_t trailerTotal = 0;
+                EXPECT_EQ(
+                    CheckDataEnd(context, line, PART, trailerPart, trailerTotal, input.handle()),
+                    DATA_LINE)
+                    << codec::MethodName(method) << (quoted ? " quoted-printable" : "") << ", "
+                    << (firstPasses ? "first character" : "line of whole groups") << ": "
+                    << testing::PrintToString(text);
+            }
+        }
+    }
+    EXPECT_GT(groupLines, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, DataEndShortcuts,
+                         ::testing::Range(0, static_cast<int>(codec::FORMAT_COUNT)));
+
+struct EndingLine {
+    int format;
+    CodeMethod method;
+    std::string line;
+};
+
+// For each first character that the shortcuts send to the full check, a
+// line that begins with it and ends the data: neither lets through more than
+// it must.
+TEST_F(DecoderTest, EachFirstCharacterTheShortcutsAskAboutCanEndTheData) {
+    const EndingLine anyLines[] = {
+        {3, CodeMethod::UU, "end\n"},
+        {3, CodeMethod::UU, "*end\n"},
+        {6, CodeMethod::UU, "  \n"},
+        {6, CodeMethod::XX, "\t\n"},
+        {3, CodeMethod::MIME, "\r"},
+        {3, CodeMethod::XX, "\n"},
+        {4, CodeMethod::UU, ""},
+        {6, CodeMethod::UU, "sum -r/size 1/2 section\n"},
+        {13, CodeMethod::UU, "Section 3/3   file x.zip\n"},
+        {3, CodeMethod::MIME, "--bnd\n"},
+        {4, CodeMethod::UU, "END--cut here--cut here\n"},
+        {3, CodeMethod::UU, "begin 644 x.bin\n"},
+        {3, CodeMethod::MIME, "====\n"},
+        {3, CodeMethod::UU, "(This file must be converted with BinHex 4.0)\n"},
+        {21, CodeMethod::UU, "_=_ Part 002 of 003 of file x.bin\n"},
+    };
+    const EndingLine groupLines[] = {
+        {3, CodeMethod::UU, "*end\n"},          {3, CodeMethod::MIME, "====\r"},
+        {3, CodeMethod::MIME, "--bn\n"},        {21, CodeMethod::UU, "_=_A\n"},
+        {13, CodeMethod::UU, "section3/3AA\n"}, {13, CodeMethod::XX, "SECTION3/3AA\r"},
+    };
+    InputFile input("");
+    const auto ends = [&](const EndingLine& e) {
+        SetFormat(e.format);
+        SetMethod(e.method);
+        TheJob().partCount = COUNT;
+        LineBuffer line;
+        Fill(line, e.line);
+        int16_t trailerPart = 0;
+        int16_t trailerTotal = 0;
+        return CheckDataEnd(context, line, PART, trailerPart, trailerTotal, input.handle()) !=
+               DATA_LINE;
+    };
+    for (const EndingLine& e : anyLines) {
+        EXPECT_TRUE(ends(e)) << testing::PrintToString(e.line);
+    }
+    for (const EndingLine& e : groupLines) {
+        EXPECT_TRUE(IsGroupLine(e.line) && MayEndGroupLine(e.line.c_str()) && ends(e))
+            << testing::PrintToString(e.line);
+    }
+    for (int first = 0; first < 256; ++first) {
+        const char c = static_cast<char>(first);
+        const auto begins = [c](const EndingLine& e) {
+            return (e.line.empty() ? '\0' : e.line[0]) == c;
+        };
+        EXPECT_EQ(MayEndData(c), std::any_of(std::begin(anyLines), std::end(anyLines), begins))
+            << first;
+        // "section" lets "s" and "S" through, and any other character alone.
+        const std::string probe = std::string(1, c) + "ection3/3AA\n";
+        EXPECT_EQ(MayEndGroupLine(probe.c_str()),
+                  std::any_of(std::begin(groupLines), std::end(groupLines), begins))
+            << first;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,13 @@ TEST_F(SoundRuns, EveryByteValueAtEveryPlaceOfALine) {
 TEST_F(SoundRuns, LineEndsOnEveryBlockBoundary) {
     // Blocks of every size from one byte to more than two lines put every
     // character of the lines, and the LF of every CR LF, on a block boundary.
-    const std::string bytes = RandomBytes(45 * 9 + 7, 51);
+    // The base64 lines begin with characters that may begin a line that ends
+    // the data ("e", "b", "E", "s", "S"), and with one that may not.
+    std::string bytes = RandomBytes(45 * 9 + 7, 51);
+    const int firsts[] = {30, 27, 4, 44, 18, 0, 30};
+    for (size_t k = 0; k < std::size(firsts); ++k) {
+        bytes[57 * k] = static_cast<char>(firsts[k] << 2 | (bytes[57 * k] & 3));
+    }
     std::vector<RunBlocks> blocks;
     for (int size = 1; size <= 170; size += size < 90 ? 1 : 7) {
         blocks.push_back({size, size});
@@ -199,7 +206,8 @@ std::vector<Interruption> Interruptions() {
          std::string(40, 'Q') + "\xC3\xA9" + std::string(34, 'Q') + "\n"},
         {"blanks behind", fullUu + "  \n", "YWJjZGVm  \n"},
         {"lines that may end the data but are data", "M" + fullUu.substr(1) + "\n",
-         "eWJjZGVm\nsWJjZGVm\nbWJjZGVm\nEWJjZGVm\nSWJjZGVm\n=WJjZGVm\n"},
+         "eWJjZGVm\nsWJjZGVm\nbWJjZGVm\nEWJjZGVm\nSWJjZGVm\n=WJjZGVm\nendA\nbeginAAA\n"
+         "ENDAcuthere=\nsectionAAAAA\nSectION3/3A=\nbegin-base64\n*endAAAA\n"},
         {"trailer lines", "--\n------ end of x part 1/2\nEND--cut here\n", "-----cut here\n_=_\n"},
         {"a pad inside", "M" + std::string(60, '=') + "\n", "YQ==YWJj\nYWJj====\n"},
     };
