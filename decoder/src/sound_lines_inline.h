@@ -96,27 +96,24 @@ using codec::DecodeTableData;
         return -1;
     }
     const int groups = length / 4;
+    const unsigned char* last = s + length - 4;
+    // A line whose last two characters are no pads is decoded as whole
+    // groups of the alphabet, or refused (the character rules then read a
+    // pad among its first two as zero bits).
+    if (last[2] != '=' && last[3] != '=') {
+        if (!decodeGroups(s, groups, out)) {
+            return -1;
+        }
+        Commit(context, s, length, out, 3 * groups, record, sums);
+        return 3 * groups;
+    }
     if (!decodeGroups(s, groups - 1, out)) {
         return -1;
     }
-    // The last group may end the data with its pads: "=" third gives one
-    // byte, "=" fourth two. The first two characters read "=" as zero bits.
-    const DecodeTableData& table = codec::MIME_DECODE;
-    const unsigned char* last = s + length - 4;
-    uint8_t* to = out + 3 * (groups - 1);
-    int bytes = 3;
-    if (last[2] == '=') {
-        bytes = 1;
-    } else if (last[3] == '=') {
-        bytes = 2;
-    }
-    if (bytes == 3) {
-        const int v3 = table[last[3]];
-        if (v3 < 0 || !DecodeShortGroup(table, last, 3, to)) {
-            return -1;
-        }
-        to[2] = static_cast<uint8_t>(table[last[2]] << 6 | v3);
-    } else if (!DecodeShortGroup(table, last, bytes + 1, to)) {
+    // The last group ends the data with its pads: "=" third gives one byte,
+    // "=" fourth two. The first two characters read "=" as zero bits.
+    const int bytes = last[2] == '=' ? 1 : 2;
+    if (!DecodeShortGroup(codec::MIME_DECODE, last, bytes + 1, out + 3 * (groups - 1))) {
         return -1;
     }
     // Characters behind a pad are not looked up, but a blank or a line end
