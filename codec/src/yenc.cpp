@@ -75,6 +75,8 @@ inline unsigned AlwaysCritical(__m128i coded) {
 // nothing, a "=" is added) and what is added to it ("=" or 64).
 struct EightByteShuffles {
     alignas(16) uint8_t expand[256][16];
+    // The same for the second 8 of 16 bytes: places counted from 8.
+    alignas(16) uint8_t expandHigh[256][16];
     alignas(16) uint8_t add[256][16];
     alignas(16) uint8_t compact[256][16];
     // The same as eight bytes, the part a store of eight uses (a table
@@ -104,6 +106,10 @@ constexpr EightByteShuffles MakeShuffles() {
         }
         for (; j < 16; ++j) {
             t.expand[mask][j] = 0x80;
+        }
+        for (int p = 0; p < 16; ++p) {
+            const uint8_t place = t.expand[mask][p];
+            t.expandHigh[mask][p] = place == 0x80 ? place : static_cast<uint8_t>(place + 8);
         }
         for (int k = 0, at = 0; k < 8; ++k) {
             t.startOf[mask][k] = static_cast<uint8_t>(at);
@@ -194,120 +200,133 @@ __attribute__((target("ssse3,popcnt"))) size_t EncodeChunksSsse3(const uint8_t* 
     return i;
 }
 
-// Writes one byte by the rules of a line's first or last place: escaped
-// when `critical` (a mask of the Critical kinds) says so.
-inline void PutEdgeByte(char*& o, uint8_t coded, int critical, int& column) {
-    if ((CRITICAL[coded] & critical) != 0) {
-        o[0] = '=';
-        o[1] = static_cast<char>(coded + 64);
-        o += 2;
-        column += 2;
-    } else {
-        *o++ = static_cast<char>(coded);
-        ++column;
+// Codes 32 bytes at a time, whole lines included. The bytes escaped
+// anywhere are found by two compares, a line's first byte also by the rules
+// of its start. Each half of the 32 is spread by one shuffle, two groups of 8
+// in its lanes, from the tables of their escape masks, and a "=" is put where
+// the table leaves a place empty; all 32 are stored whether the line ends
+// among them or not. Where it does, the prefix counts of the escapes tell the
+// group of 8 in which the line's last place lies, its table the byte that
+// holds that place, which is escaped when a blank ends the line, and the line
+// end follows it; the next line begins with the byte behind it. Leaves the
+// data's last byte, and at most 32 before it, to the caller. Answers the
+// bytes taken; `o` and `column` move on.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size_t count,
+                                                                  char*& out, int& column,
+                                                                  const char* eol, int eolLength) {
+    constexpr uint64_t LAST_PLACE = YENC_LINE_LENGTH - 1;
+    if (count <= 32) {
+        return 0;
     }
-}
-
-// The text of 8 bytes, coded and with 64 added to those escaped (in the low
-// half of `eight`), whose escape mask is `mask`, stored at `o`: the shuffle
-// puts each byte in its place and a "=" where the table leaves a place
-// empty. 16 characters are stored, 8 + the escapes count.
-__attribute__((target("avx2"))) inline void StoreEight(char* o, __m128i eight, unsigned mask) {
-    const __m128i places = _mm_load_si128(reinterpret_cast<const __m128i*>(SHUFFLES.expand) + mask);
-    const __m128i text =
-        _mm_blendv_epi8(_mm_shuffle_epi8(eight, places), _mm_set1_epi8('='), places);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), text);
-}
-
-// Codes 32 bytes at a time, whole lines included: a line's first byte by
-// the rules of its start; inside a line the bytes escaped anywhere, by the
-// shuffles, all 32 stored whether the line ends among them or not; where it
-// does, the prefix counts of the escapes tell the group of 8 in which the
-// line's last place lies, its table the byte that holds that place, which
-// is written again by the rules of a line's end, and the line end follows
-// it. Leaves the data's last byte, and at most 32 before it, to the caller.
-// Answers the bytes taken; `o` and `column` move on.
-__attribute__((target("avx2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size_t count,
-                                                         char*& out, int& column, const char* eol,
-                                                         int eolLength) {
-    constexpr int LAST_PLACE = YENC_LINE_LENGTH - 1;
     char* o = out;
-    int at = column;
-    size_t i = 0;
+    // The line's last place in the output.
+    char* lastPlace = o + (LAST_PLACE - static_cast<uint64_t>(column));
+    const uint8_t* p = in;
+    const uint8_t* const stop = in + count - 33;
     // A line end of one or two characters is stored as two (room for them
     // is always there: at least one more byte follows it).
-    const char pair[2] = {eol[0], eolLength > 1 ? eol[1] : '\0'};
+    uint16_t pair = 0;
+    std::memcpy(&pair, eol, eolLength > 1 ? 2 : 1);
+    const auto eolWidth = static_cast<uint64_t>(eolLength);
+    const auto* spread = &SHUFFLES.expand[0][0];
+    const auto* spreadHigh = &SHUFFLES.expandHigh[0][0];
     // NUL, LF and CR are the bytes that the table of their low four bits
-    // gives back (a byte from 0x80 up gives 0); "=" is looked for alone.
+    // gives back (a byte from 0x80 up gives 0); "=" is looked for alone. At
+    // a line's start the same for space, TAB and ".".
     __m256i offset = _mm256_set1_epi8(42);
     __m256i controls =
         _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1, 0, -1,
                          -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
+    __m256i blanks =
+        _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', -1, -1, -1, -1, '.', -1, ' ',
+                         -1, -1, -1, -1, -1, -1, -1, -1, '\t', -1, -1, -1, -1, '.', -1);
     __m256i equals = _mm256_set1_epi8('=');
     __m256i sixtyFour = _mm256_set1_epi8(64);
     // Kept in registers: made again in the loop, each would cost three
     // instructions a chunk.
-    asm("" : "+x"(offset), "+x"(controls), "+x"(equals), "+x"(sixtyFour));
-    while (count - i > 32) {
-        if (at == 0) {
-            PutEdgeByte(o, Coded(in[i]), ALWAYS | AT_START, at);
-            ++i;
-            continue;
-        }
+    asm("" : "+x"(offset), "+x"(controls), "+x"(blanks), "+x"(equals), "+x"(sixtyFour));
+    bool lineStart = column == 0;
+    while (p <= stop) {
         const __m256i coded =
-            _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), offset);
-        const __m256i hits =
+            _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), offset);
+        __m256i hits =
             _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(controls, coded), coded),
                             _mm256_cmpeq_epi8(coded, equals));
-        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+        if (lineStart) {
+            const __m256i starts =
+                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(blanks, coded), coded),
+                                 _mm256_setr_epi64x(0xFF, 0, 0, 0));
+            hits = _mm256_or_si256(hits, starts);
+            lineStart = false;
+        }
+        const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
         const __m256i escaped = _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour));
-        const __m128i low = _mm256_castsi256_si128(escaped);
-        const __m128i high = _mm256_extracti128_si256(escaped, 1);
-        // Where each group of 8 begins, counted from `at`.
-        const int p1 = 8 + __builtin_popcount(mask & 0xFFu);
-        const int p2 = 16 + __builtin_popcount(mask & 0xFFFFu);
-        const int p3 = 24 + __builtin_popcount(mask & 0xFFFFFFu);
-        const int width = 32 + __builtin_popcount(mask);
-        StoreEight(o, low, mask & 0xFF);
-        StoreEight(o + p1, _mm_srli_si128(low, 8), (mask >> 8) & 0xFF);
-        StoreEight(o + p2, high, (mask >> 16) & 0xFF);
-        StoreEight(o + p3, _mm_srli_si128(high, 8), mask >> 24);
-        if (at + width <= LAST_PLACE) {
+        // Each group's mask times 16, the place of its shuffle in the tables
+        // (and as many bits set as the mask).
+        const uint64_t sixteen = mask << 4;
+        const uint64_t m0 = sixteen & 0xFF0;
+        const uint64_t m1 = (sixteen >> 8) & 0xFF0;
+        const uint64_t m2 = (sixteen >> 16) & 0xFF0;
+        const uint64_t m3 = (sixteen >> 24) & 0xFF0;
+        // The groups 0 and 2 in the lanes of one, 1 and 3 of the other.
+        const __m256i places = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(spread + m0))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(spread + m2)), 1);
+        const __m256i placesHigh = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(spreadHigh + m1))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(spreadHigh + m3)), 1);
+        const __m256i even =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(escaped, places), equals, places);
+        const __m256i odd =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(escaped, placesHigh), equals, placesHigh);
+        // Where each group of 8 begins.
+        const uint64_t p1 = 8 + static_cast<uint64_t>(__builtin_popcountll(m0));
+        const uint64_t p2 = p1 + 8 + static_cast<uint64_t>(__builtin_popcountll(m1));
+        const uint64_t p3 = p2 + 8 + static_cast<uint64_t>(__builtin_popcountll(m2));
+        const uint64_t width = p3 + 8 + static_cast<uint64_t>(__builtin_popcountll(m3));
+        // In this order: each group's store covers what the last one left
+        // behind its text.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(even));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p1), _mm256_castsi256_si128(odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p2), _mm256_extracti128_si256(even, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p3), _mm256_extracti128_si256(odd, 1));
+        if (o + width <= lastPlace) {
             o += width;
-            at += width;
-            i += 32;
+            p += 32;
             continue;
         }
         // The last group that begins at or before the line's last place
-        // holds it.
-        const int g = static_cast<int>(at + p1 <= LAST_PLACE) +
-                      static_cast<int>(at + p2 <= LAST_PLACE) +
-                      static_cast<int>(at + p3 <= LAST_PLACE);
-        const int groupAt[4] = {0, p1, p2, p3};
-        const unsigned m = (mask >> (8 * g)) & 0xFF;
-        const int k = SHUFFLES.byteAt[m][LAST_PLACE - at - groupAt[g]];
-        const int begin = groupAt[g] + SHUFFLES.startOf[m][k];
-        o += begin;
-        at += begin;
-        const size_t last = i + static_cast<size_t>(8 * g + k);
-        PutEdgeByte(o, Coded(in[last]), ALWAYS | AT_END, at);
-        if (eolLength <= 2) {
-            std::memcpy(o, pair, 2);
+        // holds it; the table of that group the byte that holds the place.
+        const auto r = static_cast<uint64_t>(lastPlace - o);
+        const uint64_t g = 8 * (static_cast<uint64_t>(p1 <= r) + static_cast<uint64_t>(p2 <= r) +
+                                static_cast<uint64_t>(p3 <= r));
+        const uint64_t groupAt =
+            g + static_cast<uint64_t>(__builtin_popcountll(_bzhi_u64(mask, g)));
+        const uint64_t last = g + SHUFFLES.byteAt[(mask >> g) & 0xFF][r - groupAt];
+        o += last + static_cast<uint64_t>(__builtin_popcountll(_bzhi_u64(mask, last)));
+        const uint8_t c = Coded(p[last]);
+        if ((CRITICAL[c] & AT_END) != 0) {
+            // A blank, stored as it is: escaped where it ends the line.
+            o[0] = '=';
+            o[1] = static_cast<char>(c + 64);
+            o += 2;
         } else {
-            std::memcpy(o, eol, static_cast<size_t>(eolLength));
+            o += 1 + ((mask >> last) & 1);
         }
-        o += eolLength;
-        // The next line's first byte, by the rules of a line's start.
-        at = 0;
-        i = last + 1;
-        if (count - i > 32) {
-            PutEdgeByte(o, Coded(in[i]), ALWAYS | AT_START, at);
-            ++i;
+        if (eolLength <= 2) {
+            std::memcpy(o, &pair, 2);
+        } else {
+            std::memcpy(o, eol, eolWidth);
         }
+        o += eolWidth;
+        lastPlace = o + LAST_PLACE;
+        lineStart = true;
+        p += last + 1;
     }
     out = o;
-    column = at;
-    return i;
+    column = static_cast<int>(LAST_PLACE - static_cast<uint64_t>(lastPlace - o));
+    return static_cast<size_t>(p - in);
 }
 
 // Measures chunks of 16 bytes inside a line, before the data's last byte,
@@ -491,7 +510,9 @@ bool ProcessorRuns(YEncCoder coder) {
 #if defined(__SSE2__)
     static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0 &&
                                                          __builtin_cpu_supports("popcnt") != 0);
-    static const bool avx2 = ssse3 && __builtin_cpu_supports("avx2") != 0;
+    static const bool avx2 = ssse3 && __builtin_cpu_supports("avx2") != 0 &&
+                             __builtin_cpu_supports("bmi") != 0 &&
+                             __builtin_cpu_supports("bmi2") != 0;
     switch (coder) {
         case YEncCoder::BYTES:
             return true;
