@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace codec {
@@ -190,6 +191,25 @@ TEST_P(YEncCoders, EncodeEveryByteValueInEveryPlaceFollowsTheRules) {
                     << "value " << value << " at " << at << " of " << size;
                 ASSERT_EQ(Decode(SlowEncode(input, "\n"), 1 << 20), input)
                     << "value " << value << " at " << at << " of " << size;
+            }
+        }
+    }
+}
+
+// Every byte value at every place of the first lines, and so at every
+// column and at every place of the coders' chunks of 8, 16 and 32 bytes,
+// with lines that begin anywhere in a chunk; in one piece and in pieces
+// that end inside the chunks, with either line end.
+TEST_P(YEncCoders, EncodeEveryByteValueAtEveryColumn) {
+    const std::vector<uint8_t> base = RandomBytes(300, 9);
+    for (int value = 0; value < 256; ++value) {
+        for (size_t at = 0; at < base.size(); ++at) {
+            std::vector<uint8_t> bytes = base;
+            bytes[at] = static_cast<uint8_t>(value);
+            for (const auto& [piece, eol] : {std::pair<size_t, const char*>{bytes.size(), "\r\n"},
+                                             std::pair<size_t, const char*>{97, "\n"}}) {
+                ASSERT_EQ(Encode(bytes, eol, piece), SlowEncode(bytes, eol))
+                    << "value " << value << " at " << at << ", pieces of " << piece;
             }
         }
     }
