@@ -200,6 +200,50 @@ __attribute__((target("ssse3,popcnt"))) size_t EncodeChunksSsse3(const uint8_t* 
     return i;
 }
 
+// Where the group of 8 bytes `g` (0 to 3) of 32 begins in their text, whose
+// escape mask is `mask`.
+__attribute__((target("bmi2,popcnt"))) inline uint64_t GroupAt(uint64_t mask, uint64_t g) {
+    return 8 * g + static_cast<uint64_t>(__builtin_popcountll(_bzhi_u64(mask, 8 * g)));
+}
+
+// Stores the text of 32 bytes, coded and with 64 added to those escaped,
+// whose escape mask is `mask`: each half is spread by one shuffle, two
+// groups of 8 in its lanes, from the tables of their masks, and a "=" is put
+// where the table leaves a place empty. Up to 16 characters are stored
+// behind the text.
+__attribute__((target("avx2,popcnt"))) inline void StoreSpread(char* o, __m256i escaped,
+                                                               uint64_t mask, __m256i equals) {
+    const uint8_t* spread = &SHUFFLES.expand[0][0];
+    const uint8_t* spreadHigh = &SHUFFLES.expandHigh[0][0];
+    // Each group's mask times 16, the place of its shuffle in the tables
+    // (and as many bits set as the mask).
+    const uint64_t sixteen = mask << 4;
+    const uint64_t m0 = sixteen & 0xFF0;
+    const uint64_t m1 = (sixteen >> 8) & 0xFF0;
+    const uint64_t m2 = (sixteen >> 16) & 0xFF0;
+    const uint64_t m3 = (sixteen >> 24) & 0xFF0;
+    // The groups 0 and 2 in the lanes of one, 1 and 3 of the other.
+    const __m256i places = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(spread + m0))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(spread + m2)), 1);
+    const __m256i placesHigh = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(spreadHigh + m1))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(spreadHigh + m3)), 1);
+    const __m256i even = _mm256_blendv_epi8(_mm256_shuffle_epi8(escaped, places), equals, places);
+    const __m256i odd =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(escaped, placesHigh), equals, placesHigh);
+    // Where each group of 8 begins.
+    const uint64_t p1 = 8 + static_cast<uint64_t>(__builtin_popcountll(m0));
+    const uint64_t p2 = p1 + 8 + static_cast<uint64_t>(__builtin_popcountll(m1));
+    const uint64_t p3 = p2 + 8 + static_cast<uint64_t>(__builtin_popcountll(m2));
+    // In this order: each group's store covers what the last one left
+    // behind its text.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(even));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p1), _mm256_castsi256_si128(odd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p2), _mm256_extracti128_si256(even, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p3), _mm256_extracti128_si256(odd, 1));
+}
+
 // Codes 32 bytes at a time, whole lines included. The bytes escaped
 // anywhere are found by two compares, a line's first byte also by the rules
 // of its start. Each half of the 32 is spread by one shuffle, two groups of 8
@@ -228,8 +272,6 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
     uint16_t pair = 0;
     std::memcpy(&pair, eol, eolLength > 1 ? 2 : 1);
     const auto eolWidth = static_cast<uint64_t>(eolLength);
-    const auto* spread = &SHUFFLES.expand[0][0];
-    const auto* spreadHigh = &SHUFFLES.expandHigh[0][0];
     // NUL, LF and CR are the bytes that the table of their low four bits
     // gives back (a byte from 0x80 up gives 0); "=" is looked for alone. At
     // a line's start the same for space, TAB and ".".
@@ -242,10 +284,16 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
                          -1, -1, -1, -1, -1, -1, -1, -1, '\t', -1, -1, -1, -1, '.', -1);
     __m256i equals = _mm256_set1_epi8('=');
     __m256i sixtyFour = _mm256_set1_epi8(64);
+    __m256i escapeFirst =
+        _mm256_setr_epi8(42 + 64, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42,
+                         42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 42);
     // Kept in registers: made again in the loop, each would cost three
     // instructions a chunk.
-    asm("" : "+x"(offset), "+x"(controls), "+x"(blanks), "+x"(equals), "+x"(sixtyFour));
+    asm(""
+        : "+x"(offset), "+x"(controls), "+x"(blanks), "+x"(equals), "+x"(sixtyFour),
+          "+x"(escapeFirst));
     bool lineStart = column == 0;
+    const uint8_t* const end = in + count;
     while (p <= stop) {
         const __m256i coded =
             _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), offset);
@@ -260,50 +308,50 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
             lineStart = false;
         }
         const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-        const __m256i escaped = _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour));
-        // Each group's mask times 16, the place of its shuffle in the tables
-        // (and as many bits set as the mask).
-        const uint64_t sixteen = mask << 4;
-        const uint64_t m0 = sixteen & 0xFF0;
-        const uint64_t m1 = (sixteen >> 8) & 0xFF0;
-        const uint64_t m2 = (sixteen >> 16) & 0xFF0;
-        const uint64_t m3 = (sixteen >> 24) & 0xFF0;
-        // The groups 0 and 2 in the lanes of one, 1 and 3 of the other.
-        const __m256i places = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(spread + m0))),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(spread + m2)), 1);
-        const __m256i placesHigh = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(
-                _mm_load_si128(reinterpret_cast<const __m128i*>(spreadHigh + m1))),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(spreadHigh + m3)), 1);
-        const __m256i even =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(escaped, places), equals, places);
-        const __m256i odd =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(escaped, placesHigh), equals, placesHigh);
-        // Where each group of 8 begins.
-        const uint64_t p1 = 8 + static_cast<uint64_t>(__builtin_popcountll(m0));
-        const uint64_t p2 = p1 + 8 + static_cast<uint64_t>(__builtin_popcountll(m1));
-        const uint64_t p3 = p2 + 8 + static_cast<uint64_t>(__builtin_popcountll(m2));
-        const uint64_t width = p3 + 8 + static_cast<uint64_t>(__builtin_popcountll(m3));
-        // In this order: each group's store covers what the last one left
-        // behind its text.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(even));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p1), _mm256_castsi256_si128(odd));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p2), _mm256_extracti128_si256(even, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p3), _mm256_extracti128_si256(odd, 1));
+        const auto escapes = static_cast<uint64_t>(__builtin_popcountll(mask));
+        const uint64_t width = 32 + escapes;
+        // The first and second escaped byte (32 where there is none).
+        const uint64_t first = _tzcnt_u32(static_cast<uint32_t>(mask));
+        const uint64_t second = _tzcnt_u32(_blsr_u32(static_cast<uint32_t>(mask)));
+        // Most chunks hold two escapes at the most: the 32 characters are
+        // stored, and for each escape the bytes from it on again, one place
+        // further, coded from the input anew with 64 more on the first, and
+        // the "=" before them. Stores behind the chunk's text are covered by
+        // the next chunk's.
+        const bool few = escapes <= 2 && end - p > 64;
+        if (few) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), coded);
+            o[first] = '=';
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(o + first + 1),
+                _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first)),
+                                escapeFirst));
+            o[second + 1] = '=';
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(o + second + 2),
+                _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second)),
+                                escapeFirst));
+        } else {
+            StoreSpread(o, _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour)), mask, equals);
+        }
         if (o + width <= lastPlace) {
             o += width;
             p += 32;
             continue;
         }
-        // The last group that begins at or before the line's last place
-        // holds it; the table of that group the byte that holds the place.
+        // The byte that holds the line's last place, `r` places on.
         const auto r = static_cast<uint64_t>(lastPlace - o);
-        const uint64_t g = 8 * (static_cast<uint64_t>(p1 <= r) + static_cast<uint64_t>(p2 <= r) +
-                                static_cast<uint64_t>(p3 <= r));
-        const uint64_t groupAt =
-            g + static_cast<uint64_t>(__builtin_popcountll(_bzhi_u64(mask, g)));
-        const uint64_t last = g + SHUFFLES.byteAt[(mask >> g) & 0xFF][r - groupAt];
+        uint64_t last = 0;
+        if (few) {
+            last = r - static_cast<uint64_t>(r > first) - static_cast<uint64_t>(r > second + 1);
+        } else {
+            // The last group that begins at or before that place holds it;
+            // the table of that group the byte.
+            const uint64_t g = 8 * (static_cast<uint64_t>(GroupAt(mask, 1) <= r) +
+                                    static_cast<uint64_t>(GroupAt(mask, 2) <= r) +
+                                    static_cast<uint64_t>(GroupAt(mask, 3) <= r));
+            last = g + SHUFFLES.byteAt[(mask >> g) & 0xFF][r - GroupAt(mask, g / 8)];
+        }
         o += last + static_cast<uint64_t>(__builtin_popcountll(_bzhi_u64(mask, last)));
         const uint8_t c = Coded(p[last]);
         if ((CRITICAL[c] & AT_END) != 0) {
