@@ -244,17 +244,17 @@ __attribute__((target("avx2,popcnt"))) inline void StoreSpread(char* o, __m256i 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + p3), _mm256_extracti128_si256(odd, 1));
 }
 
-// Codes 32 bytes at a time, whole lines included. The bytes escaped
+// Codes 64 or 32 bytes at a time, whole lines included. The bytes escaped
 // anywhere are found by two compares, a line's first byte also by the rules
-// of its start. Each half of the 32 is spread by one shuffle, two groups of 8
-// in its lanes, from the tables of their escape masks, and a "=" is put where
-// the table leaves a place empty; all 32 are stored whether the line ends
-// among them or not. Where it does, the prefix counts of the escapes tell the
-// group of 8 in which the line's last place lies, its table the byte that
-// holds that place, which is escaped when a blank ends the line, and the line
-// end follows it; the next line begins with the byte behind it. Leaves the
-// data's last byte, and at most 32 before it, to the caller. Answers the
-// bytes taken; `o` and `column` move on.
+// of its start. With two escapes at the most (most of them), the coded bytes
+// are stored as they are and, for each escape, a "=" and the bytes from it
+// on once more, one place further; otherwise 32 bytes are spread by the
+// shuffles (StoreSpread). All are stored whether the line ends among them or
+// not. Where it does, the places of the escapes (their prefix counts) tell
+// the byte that holds the line's last place, which is escaped when a blank
+// ends the line, and the line end follows it; the next line begins with the
+// byte behind it. Leaves the data's last byte, and at most 32 before it, to
+// the caller. Answers the bytes taken; `o` and `column` move on.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size_t count,
                                                                   char*& out, int& column,
                                                                   const char* eol, int eolLength) {
@@ -294,6 +294,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
           "+x"(escapeFirst));
     bool lineStart = column == 0;
     const uint8_t* const end = in + count;
+    // Before it 128 bytes can be read: 64 and the 64 behind an escape.
+    const uint8_t* const nearWide = count >= 128 ? end - 127 : in;
     while (p <= stop) {
         const __m256i coded =
             _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), offset);
@@ -307,36 +309,86 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
             hits = _mm256_or_si256(hits, starts);
             lineStart = false;
         }
-        const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-        const auto escapes = static_cast<uint64_t>(__builtin_popcountll(mask));
-        const uint64_t width = 32 + escapes;
-        // The first and second escaped byte (32 where there is none).
-        const uint64_t first = _tzcnt_u32(static_cast<uint32_t>(mask));
-        const uint64_t second = _tzcnt_u32(_blsr_u32(static_cast<uint32_t>(mask)));
-        // Most chunks hold two escapes at the most: the 32 characters are
-        // stored, and for each escape the bytes from it on again, one place
-        // further, coded from the input anew with 64 more on the first, and
-        // the "=" before them. Stores behind the chunk's text are covered by
-        // the next chunk's.
-        const bool few = escapes <= 2 && end - p > 64;
-        if (few) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), coded);
-            o[first] = '=';
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(o + first + 1),
-                _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first)),
-                                escapeFirst));
-            o[second + 1] = '=';
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(o + second + 2),
-                _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second)),
-                                escapeFirst));
-        } else {
-            StoreSpread(o, _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour)), mask, equals);
+        uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+        uint64_t step = 32;
+        uint64_t first = 0;
+        uint64_t second = 0;
+        bool few = false;
+        if (p < nearWide) {
+            // 64 bytes with two escapes at the most (nine in ten): stored as
+            // the 32 below are, the rest behind each escape in two stores.
+            const __m256i coded2 = _mm256_add_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), offset);
+            const __m256i hits2 =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(controls, coded2), coded2),
+                                _mm256_cmpeq_epi8(coded2, equals));
+            const uint64_t both =
+                mask | (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits2))} << 32);
+            if (__builtin_popcountll(both) <= 2) {
+                mask = both;
+                step = 64;
+                few = true;
+                // The first and second escaped byte (64 where there is none).
+                first = _tzcnt_u64(mask);
+                second = _tzcnt_u64(_blsr_u64(mask));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), coded);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), coded2);
+                o[first] = '=';
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(o + first + 1),
+                    _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first)),
+                                    escapeFirst));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(o + first + 33),
+                    _mm256_add_epi8(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first + 32)),
+                        offset));
+                o[second + 1] = '=';
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(o + second + 2),
+                    _mm256_add_epi8(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second)),
+                        escapeFirst));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(o + second + 34),
+                    _mm256_add_epi8(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second + 32)),
+                        offset));
+            }
         }
+        if (step == 32) {
+            const auto escapes = static_cast<uint64_t>(__builtin_popcountll(mask));
+            // The first and second escaped byte (32 where there is none).
+            first = _tzcnt_u32(static_cast<uint32_t>(mask));
+            second = _tzcnt_u32(_blsr_u32(static_cast<uint32_t>(mask)));
+            // Most chunks hold two escapes at the most: the 32 characters are
+            // stored, and for each escape the bytes from it on again, one place
+            // further, coded from the input anew with 64 more on the first, and
+            // the "=" before them. Stores behind the chunk's text are covered by
+            // the next chunk's.
+            few = escapes <= 2 && end - p > 64;
+            if (few) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), coded);
+                o[first] = '=';
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(o + first + 1),
+                    _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first)),
+                                    escapeFirst));
+                o[second + 1] = '=';
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(o + second + 2),
+                    _mm256_add_epi8(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second)),
+                        escapeFirst));
+            } else {
+                StoreSpread(o, _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour)), mask,
+                            equals);
+            }
+        }
+        const uint64_t width = step + static_cast<uint64_t>(__builtin_popcountll(mask));
         if (o + width <= lastPlace) {
             o += width;
-            p += 32;
+            p += step;
             continue;
         }
         // The byte that holds the line's last place, `r` places on.
