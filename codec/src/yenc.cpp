@@ -1,6 +1,6 @@
-// yEnc coding: thirty-two bytes at a time with AVX2, line ends included;
-// sixteen at a time with SSSE3 where nothing in them ends a line; one byte at
-// a time elsewhere.
+// yEnc coding: sixty-four or thirty-two bytes at a time with AVX2, line ends
+// included; sixteen at a time with SSSE3 where nothing in them ends a line;
+// one byte at a time elsewhere.
 #include "codec/yenc.h"
 
 #include <libdeflate.h>
