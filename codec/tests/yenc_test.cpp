@@ -330,20 +330,25 @@ TEST_P(YEncCoders, DecodeAnyTextAsTheCoderOfSingleBytes) {
 }
 
 // What a line may begin with (an escape, a single or doubled dot, "=y"),
-// "==", an escape before a line end and blank lines, at every place of the
-// coders' chunks of 16 and 32 characters and across their ends: the same
-// bytes, stop and end as the coder of single bytes gives, whole and in
-// blocks of sizes near the chunks.
+// "==", an escape before a line end and blank lines, at each of the first
+// 140 places (every place of the coders' chunks of 16 and 32 characters, of
+// 64 and of a line of 128) and across their ends: the same bytes, stop and
+// end as the coder of single bytes gives, whole and in blocks of sizes near
+// the chunks.
 TEST_P(YEncCoders, DecodeLineStartsAtEveryPlaceOfAChunk) {
-    const std::string starts[] = {"=}",       "..a", ".a", "=yend", "==a", "a=\r\n",
-                                  "\r\n\r\n", "=\n", ".",  "..",    "=J",  "\n.\n"};
+    const std::string starts[] = {"=}",  "..a", ".a", "=yend", "==a",   "a=\r\n", "\r\n\r\n",
+                                  "=\n", ".",   "..", "=J",    "\n.\n", "=y",     "=}=y"};
     const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (const std::string& start : starts) {
-        for (size_t at = 0; at < 72; ++at) {
+        for (size_t at = 0; at < 140; ++at) {
             for (const std::string& eol : {std::string("\r\n"), std::string("\n")}) {
-                std::string text = plain.substr(0, at % plain.size()) + plain.substr(0, at / 2);
+                std::string text;
+                while (text.size() < at) {
+                    text += plain.substr(0, at - text.size());
+                }
                 text += eol + start + plain + eol + start + eol + plain + plain + eol;
-                for (const size_t block : {text.size(), size_t{31}, size_t{33}, size_t{64}}) {
+                for (const size_t block :
+                     {text.size(), size_t{31}, size_t{33}, size_t{64}, size_t{65}, size_t{127}}) {
                     UseYEncCoder(YEncCoder::BYTES);
                     const Decoding expected = DecodeAll(text, block);
                     UseYEncCoder(GetParam());
