@@ -5,6 +5,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -82,6 +83,9 @@ struct EightByteShuffles {
     // The same as eight bytes, the part a store of eight uses (a table
     // whose entries its index addresses without a shift).
     alignas(8) uint8_t compact8[256][8];
+    // The same for the second 8 of 16 bytes: places counted from 8, so that
+    // a shuffle of all 16 takes them without a shift first.
+    alignas(8) uint8_t compactHigh8[256][8];
     // Encoding at a line's end: which of the 8 bytes the character at each
     // place of their text belongs to, and where in it each byte begins.
     uint8_t byteAt[256][16];
@@ -129,7 +133,9 @@ constexpr EightByteShuffles MakeShuffles() {
             t.compact[mask][c] = 0x80;
         }
         for (int k = 0; k < 8; ++k) {
-            t.compact8[mask][k] = t.compact[mask][k];
+            const uint8_t place = t.compact[mask][k];
+            t.compact8[mask][k] = place;
+            t.compactHigh8[mask][k] = place == 0x80 ? place : static_cast<uint8_t>(place + 8);
         }
     }
     return t;
@@ -461,12 +467,142 @@ __attribute__((target("ssse3,popcnt"))) size_t MeasureChunksSsse3(const uint8_t*
     return i;
 }
 
+// The 64 bits of two masks of 32 bytes each.
+__attribute__((target("avx2"))) inline uint64_t Mask64(__m256i low, __m256i high) {
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// Stores the bytes among 8 whose bit in `removed` is clear, in order, from
+// the 8 of `lane` that `table` addresses (SHUFFLES.compact8 the first 8,
+// compactHigh8 the second). Eight bytes are written: those behind the kept
+// ones are written over by the next group.
+__attribute__((target("avx2"))) inline void StoreKept(uint8_t* o, __m128i lane,
+                                                      const uint8_t (*table)[8], uint8_t removed) {
+    // The shuffle reads 16 bytes of the table, the entry and the next 8:
+    // only the first 8 bytes of its result are stored.
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(o),
+        _mm_shuffle_epi8(lane, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table[removed]))));
+}
+
+// Decodes 64 characters at a time, escapes and line ends taken out by the
+// shuffles, eight at a time. Line ends are found by one shuffle of their
+// low four bits: CR and LF are what the table gives back. Dots are looked
+// for only to tell a line that begins with a doubled dot (or with a dot
+// whose follower is not among those taken), which leaves the rest to the
+// narrower coders, as does "=="; a line that begins with an escape goes on
+// unless a "y" follows it (a keyword line). The "=" and line ends that end
+// the 64 wait for the next. Where each group of 8 is stored comes from the
+// masks alone, and the next 64 are read before the stores: a load behind a
+// store whose place is not yet known waits for it, which made this
+// processor take a chunk at a time (5.9 instead of 8 GB/s). Answers the
+// characters taken; `out` moves on.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t DecodeWideAvx2(const uint8_t* s,
+                                                                      size_t count, uint8_t*& out) {
+    uint8_t* o = out;
+    const uint8_t* p = s;
+    const uint8_t* const end = s + count;
+    __m256i equalsSign = _mm256_set1_epi8('=');
+    __m256i dot = _mm256_set1_epi8('.');
+    __m256i lineEnds =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
+    __m256i offset = _mm256_set1_epi8(42);
+    __m256i escapedOffset = _mm256_set1_epi8(42 + 64);
+    // Kept in registers: made again in the loop, each would cost three
+    // instructions a chunk.
+    asm("" : "+x"(equalsSign), "+x"(dot), "+x"(lineEnds), "+x"(offset), "+x"(escapedOffset));
+    if (end - p < 64) {
+        return 0;
+    }
+    __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    while (true) {
+        const __m256i e0 = _mm256_cmpeq_epi8(t0, equalsSign);
+        const __m256i e1 = _mm256_cmpeq_epi8(t1, equalsSign);
+        uint64_t escapes = Mask64(e0, e1);
+        uint64_t breaks = Mask64(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(lineEnds, t0), t0),
+                                 _mm256_cmpeq_epi8(_mm256_shuffle_epi8(lineEnds, t1), t1));
+        const uint64_t dots = Mask64(_mm256_cmpeq_epi8(t0, dot), _mm256_cmpeq_epi8(t1, dot));
+        const uint64_t waiting = escapes | breaks;
+        uint64_t taken = ~uint64_t{0};
+        if ((waiting >> 63) != 0) {
+            if (waiting == ~uint64_t{0}) {
+                break;
+            }
+            taken >>= __builtin_clzll(~waiting);
+        }
+        escapes &= taken;
+        breaks &= taken;
+        const uint64_t starts = (breaks << 1) & ~breaks;
+        const uint64_t lastTaken = taken ^ (taken >> 1);
+        const uint64_t stops =
+            (escapes & (escapes << 1)) | (starts & dots & ((dots >> 1) | lastTaken));
+        const uint64_t escapeStarts = starts & escapes;
+        if ((stops | escapeStarts) != 0) {
+            if (stops != 0) {
+                break;
+            }
+            bool keyword = false;
+            for (uint64_t m = escapeStarts; m != 0; m = _blsr_u64(m)) {
+                keyword |= p[_tzcnt_u64(m) + 1] == 'y';
+            }
+            if (keyword) {
+                break;
+            }
+        }
+        const __m256i before0 = _mm256_alignr_epi8(e0, _mm256_permute2x128_si256(e0, e0, 0x08), 15);
+        const __m256i before1 = _mm256_alignr_epi8(e1, _mm256_permute2x128_si256(e0, e1, 0x21), 15);
+        const __m256i bytes0 =
+            _mm256_sub_epi8(t0, _mm256_blendv_epi8(offset, escapedOffset, before0));
+        const __m256i bytes1 =
+            _mm256_sub_epi8(t1, _mm256_blendv_epi8(offset, escapedOffset, before1));
+        const uint64_t removed = escapes | breaks | ~taken;
+        const uint64_t kept = ~removed;
+        p += __builtin_popcountll(taken);
+        const bool more = end - p >= 64;
+        if (more) {
+            t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        }
+        const auto* low = SHUFFLES.compact8;
+        const auto* high = SHUFFLES.compactHigh8;
+        const __m128i lane0 = _mm256_castsi256_si128(bytes0);
+        const __m128i lane1 = _mm256_extracti128_si256(bytes0, 1);
+        const __m128i lane2 = _mm256_castsi256_si128(bytes1);
+        const __m128i lane3 = _mm256_extracti128_si256(bytes1, 1);
+        // Each group's place from the mask alone, none from the last one's.
+        StoreKept(o, lane0, low, static_cast<uint8_t>(removed));
+        StoreKept(o + __builtin_popcountll(kept & 0xFF), lane0, high,
+                  static_cast<uint8_t>(removed >> 8));
+        StoreKept(o + __builtin_popcountll(kept & 0xFFFF), lane1, low,
+                  static_cast<uint8_t>(removed >> 16));
+        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFF), lane1, high,
+                  static_cast<uint8_t>(removed >> 24));
+        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFF), lane2, low,
+                  static_cast<uint8_t>(removed >> 32));
+        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFFFF), lane2, high,
+                  static_cast<uint8_t>(removed >> 40));
+        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFFFFFF), lane3, low,
+                  static_cast<uint8_t>(removed >> 48));
+        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFFFFFFFF), lane3, high,
+                  static_cast<uint8_t>(removed >> 56));
+        o += __builtin_popcountll(kept);
+        if (!more) {
+            break;
+        }
+    }
+    out = o;
+    return static_cast<size_t>(p - s);
+}
+
 // Decodes chunks of 32 characters as DecodeChunksSsse3 does 16: escapes
 // and line ends are taken out by the shuffles, eight characters at a time.
 // A line may begin with an escape or a single dot inside a chunk; a doubled
 // dot or "=y" there, or "==", leave the rest to the character rules.
-__attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_t count,
-                                                         uint8_t*& out) {
+__attribute__((target("avx2,popcnt"))) size_t DecodeChunksAvx2(const uint8_t* s, size_t count,
+                                                               uint8_t*& out) {
     uint8_t* o = out;
     size_t i = 0;
     const auto* table = SHUFFLES.compact8;
@@ -549,6 +685,22 @@ __attribute__((target("avx2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_
     }
     out = o;
     return i;
+}
+
+// Decodes 64 characters at a time, and where something in them stops that,
+// up to 64 by chunks of 32, then 64 at a time again. Answers the characters
+// taken; `out` moves on.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t DecodeAvx2(const uint8_t* s, size_t count,
+                                                                  uint8_t*& out) {
+    size_t i = 0;
+    while (true) {
+        i += DecodeWideAvx2(s + i, count - i, out);
+        const size_t narrow = DecodeChunksAvx2(s + i, std::min<size_t>(count - i, 64), out);
+        if (narrow == 0) {
+            return i;
+        }
+        i += narrow;
+    }
 }
 
 // Decodes chunks of 16 characters, the escapes and line ends taken out by the
