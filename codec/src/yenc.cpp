@@ -568,26 +568,16 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t DecodeWideAvx2(const uint
         }
         const auto* low = SHUFFLES.compact8;
         const auto* high = SHUFFLES.compactHigh8;
-        const __m128i lane0 = _mm256_castsi256_si128(bytes0);
-        const __m128i lane1 = _mm256_extracti128_si256(bytes0, 1);
-        const __m128i lane2 = _mm256_castsi256_si128(bytes1);
-        const __m128i lane3 = _mm256_extracti128_si256(bytes1, 1);
+        const __m128i lanes[4] = {
+            _mm256_castsi256_si128(bytes0), _mm256_extracti128_si256(bytes0, 1),
+            _mm256_castsi256_si128(bytes1), _mm256_extracti128_si256(bytes1, 1)};
         // Each group's place from the mask alone, none from the last one's.
-        StoreKept(o, lane0, low, static_cast<uint8_t>(removed));
-        StoreKept(o + __builtin_popcountll(kept & 0xFF), lane0, high,
-                  static_cast<uint8_t>(removed >> 8));
-        StoreKept(o + __builtin_popcountll(kept & 0xFFFF), lane1, low,
-                  static_cast<uint8_t>(removed >> 16));
-        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFF), lane1, high,
-                  static_cast<uint8_t>(removed >> 24));
-        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFF), lane2, low,
-                  static_cast<uint8_t>(removed >> 32));
-        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFFFF), lane2, high,
-                  static_cast<uint8_t>(removed >> 40));
-        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFFFFFF), lane3, low,
-                  static_cast<uint8_t>(removed >> 48));
-        StoreKept(o + __builtin_popcountll(kept & 0xFFFFFFFFFFFFFF), lane3, high,
-                  static_cast<uint8_t>(removed >> 56));
+#pragma GCC unroll 8
+        for (int g = 0; g < 8; ++g) {
+            const uint64_t before = g == 0 ? 0 : kept & (~uint64_t{0} >> (64 - 8 * g));
+            StoreKept(o + __builtin_popcountll(before), lanes[g / 2], g % 2 == 0 ? low : high,
+                      static_cast<uint8_t>(removed >> (8 * g)));
+        }
         o += __builtin_popcountll(kept);
         if (!more) {
             break;
