@@ -261,6 +261,25 @@ __attribute__((target("avx2,popcnt"))) inline void StoreSpread(char* o, __m256i 
 // ends the line, and the line end follows it; the next line begins with the
 // byte behind it. Leaves the data's last byte, and at most 32 before it, to
 // the caller. Answers the bytes taken; `o` and `column` move on.
+// An escape at `at` of a chunk stored as coded: its "=", then the 32 bytes
+// from it on again one place further, coded anew from the input, the first
+// of them escaped.
+__attribute__((target("avx2"))) inline void StoreEscapedRest(char* o, const uint8_t* p, uint64_t at,
+                                                             __m256i escapeFirst) {
+    o[at] = '=';
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(o + at + 1),
+        _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)), escapeFirst));
+}
+
+// The 32 bytes after those, for a chunk of 64.
+__attribute__((target("avx2"))) inline void StoreRestBehind(char* o, const uint8_t* p, uint64_t at,
+                                                            __m256i offset) {
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(o + at + 33),
+        _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32)), offset));
+}
+
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t* in, size_t count,
                                                                   char*& out, int& column,
                                                                   const char* eol, int eolLength) {
@@ -339,27 +358,10 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
                 second = _tzcnt_u64(_blsr_u64(mask));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), coded);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), coded2);
-                o[first] = '=';
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(o + first + 1),
-                    _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first)),
-                                    escapeFirst));
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(o + first + 33),
-                    _mm256_add_epi8(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first + 32)),
-                        offset));
-                o[second + 1] = '=';
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(o + second + 2),
-                    _mm256_add_epi8(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second)),
-                        escapeFirst));
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(o + second + 34),
-                    _mm256_add_epi8(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second + 32)),
-                        offset));
+                StoreEscapedRest(o, p, first, escapeFirst);
+                StoreRestBehind(o, p, first, offset);
+                StoreEscapedRest(o + 1, p, second, escapeFirst);
+                StoreRestBehind(o + 1, p, second, offset);
             }
         }
         if (step == 32) {
@@ -375,17 +377,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) size_t EncodeAvx2(const uint8_t*
             few = escapes <= 2 && end - p > 64;
             if (few) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), coded);
-                o[first] = '=';
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(o + first + 1),
-                    _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + first)),
-                                    escapeFirst));
-                o[second + 1] = '=';
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(o + second + 2),
-                    _mm256_add_epi8(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + second)),
-                        escapeFirst));
+                StoreEscapedRest(o, p, first, escapeFirst);
+                StoreEscapedRest(o + 1, p, second, escapeFirst);
             } else {
                 StoreSpread(o, _mm256_add_epi8(coded, _mm256_and_si256(hits, sixtyFour)), mask,
                             equals);
